@@ -1,0 +1,45 @@
+#include "tests/support/ProgramRun.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+namespace testsupport {
+namespace {
+
+// Read as text, as a user sees it: Windows programs end their lines with CR LF.
+std::string ReadText(const std::string& path) {
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The exit status of `line` run by the command interpreter.
+int RunCommandLine(const std::string& line) {
+#ifdef _WIN32
+    // cmd.exe drops the first and the last quote of a line that starts with one, so the
+    // whole line is quoted once more; std::system returns the exit status itself.
+    return std::system(("\"" + line + "\"").c_str());
+#else
+    const int raw = std::system(line.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
+}
+
+}  // namespace
+
+ProgramRun RunProgram(const std::string& command, const std::string& out_path,
+                      const std::string& err_path) {
+    ProgramRun run;
+    run.status = RunCommandLine(command + " >\"" + out_path + "\" 2>\"" + err_path + "\"");
+    run.out = ReadText(out_path);
+    run.err = ReadText(err_path);
+    return run;
+}
+
+}  // namespace testsupport
