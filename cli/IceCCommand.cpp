@@ -6,8 +6,8 @@
 
 #include "cli/Command.h"
 #include "cli/ImportedSpectrum.h"
-#include "cli/NiOxRecord.h"
 #include "cli/Session.h"
+#include "record/NiOxRecord.h"
 
 namespace xrayutils {
 namespace {

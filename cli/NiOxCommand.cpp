@@ -15,9 +15,9 @@
 
 #include "cli/Command.h"
 #include "cli/ImportedSpectrum.h"
-#include "cli/NiOxRecord.h"
-#include "cli/Parallel.h"
 #include "cli/Session.h"
+#include "record/NiOxRecord.h"
+#include "record/Parallel.h"
 
 namespace xrayutils {
 namespace {

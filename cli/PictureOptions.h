@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cli/PlotSession.h"
+#include "report/PlotSession.h"
 
 namespace CLI {
 class App;

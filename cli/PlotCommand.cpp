@@ -7,7 +7,7 @@
 
 #include "cli/Command.h"
 #include "cli/PictureOptions.h"
-#include "cli/SpectrumPlot.h"
+#include "report/SpectrumPlot.h"
 
 namespace xrayutils {
 namespace {

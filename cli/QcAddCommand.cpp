@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "cli/Command.h"
-#include "cli/IsoTime.h"
-#include "cli/Parallel.h"
 #include "cli/QcCommands.h"
+#include "record/IsoTime.h"
+#include "record/Parallel.h"
 
 namespace xrayutils {
 

@@ -8,7 +8,7 @@
 
 #include "cli/Command.h"
 #include "cli/QcCommands.h"
-#include "cli/QcControl.h"
+#include "qc/QcControl.h"
 
 namespace xrayutils {
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/QcHistory.h"
-#include "cli/QcStore.h"
+#include "qc/QcHistory.h"
+#include "qc/QcStore.h"
 
 namespace CLI {
 class App;

@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "cli/Command.h"
-#include "cli/IsoTime.h"
 #include "cli/QcCommands.h"
-#include "cli/QcControl.h"
+#include "qc/QcControl.h"
+#include "record/IsoTime.h"
 
 namespace xrayutils {
 

@@ -3,12 +3,12 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/Command.h"
-#include "cli/ControlChart.h"
-#include "cli/HtmlPage.h"
 #include "cli/PictureOptions.h"
 #include "cli/QcCommands.h"
-#include "cli/QcPictureData.h"
-#include "cli/QcReportPage.h"
+#include "report/ControlChart.h"
+#include "report/HtmlPage.h"
+#include "report/QcPictureData.h"
+#include "report/QcReportPage.h"
 
 namespace xrayutils {
 

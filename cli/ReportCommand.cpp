@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "cli/Command.h"
-#include "cli/HtmlPage.h"
-#include "cli/Parallel.h"
-#include "cli/SpectrumReport.h"
+#include "record/Parallel.h"
+#include "report/HtmlPage.h"
+#include "report/SpectrumReport.h"
 
 namespace xrayutils {
 namespace {

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "cli/Command.h"
-#include "cli/IsoTime.h"
+#include "record/IsoTime.h"
 #include "sim/NiOxSimulation.h"
 #include "sim/SimulatedEMSAFile.h"
 

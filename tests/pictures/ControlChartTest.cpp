@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "cli/ControlChart.h"
-#include "cli/PlotStyle.h"
+#include "report/ControlChart.h"
+#include "report/PlotStyle.h"
 #include "tests/pictures/PictureFiles.h"
 #include "tests/pictures/SimulatedQcHistory.h"
 

@@ -5,10 +5,10 @@
 
 #include <regex>
 
-#include "cli/HtmlPage.h"
-#include "cli/QcReportPage.h"
-#include "cli/SpectrumReport.h"
 #include "niox/ReportFormat.h"
+#include "report/HtmlPage.h"
+#include "report/QcReportPage.h"
+#include "report/SpectrumReport.h"
 #include "sim/NiOxSimulation.h"
 #include "tests/pictures/PictureFiles.h"
 #include "tests/pictures/SimulatedQcHistory.h"

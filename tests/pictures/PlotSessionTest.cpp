@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "cli/PlotSession.h"
-#include "cli/PlotStyle.h"
+#include "report/PlotSession.h"
+#include "report/PlotStyle.h"
 #include "tests/pictures/PictureFiles.h"
 
 extern "C" void plexit(const char* message);  // PLplot's own, exported but not declared

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "cli/QcPictureData.h"
+#include "report/QcPictureData.h"
 
 namespace testsupport {
 

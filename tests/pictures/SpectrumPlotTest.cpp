@@ -7,8 +7,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "cli/PlotStyle.h"
-#include "cli/SpectrumPlot.h"
+#include "report/PlotStyle.h"
+#include "report/SpectrumPlot.h"
 #include "sim/NiOxSimulation.h"
 #include "tests/pictures/PictureFiles.h"
 

@@ -1,7 +1,7 @@
 // Acquisition times as the QC history takes and writes them.
 #include <gtest/gtest.h>
 
-#include "cli/IsoTime.h"
+#include "record/IsoTime.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "cli/QcControl.h"
+#include "qc/QcControl.h"
 
 namespace {
 

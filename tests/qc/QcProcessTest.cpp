@@ -14,7 +14,7 @@
 #include <set>
 #include <thread>
 
-#include "cli/QcStore.h"
+#include "qc/QcStore.h"
 #include "tests/qc/QcTestFiles.h"
 
 namespace {

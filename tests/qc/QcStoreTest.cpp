@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "cli/QcStore.h"
+#include "qc/QcStore.h"
 #include "tests/qc/QcTestFiles.h"
 
 #ifndef _WIN32

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "cli/IsoTime.h"
+#include "record/IsoTime.h"
 #include "sim/NiOxSimulation.h"
 #include "sim/SimulatedEMSAFile.h"
 #include "tests/support/ProgramRun.h"

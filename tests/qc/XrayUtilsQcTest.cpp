@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <set>
 
-#include "cli/QcStore.h"
+#include "qc/QcStore.h"
 #include "tests/qc/QcTestFiles.h"
 
 namespace {
