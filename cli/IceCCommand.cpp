@@ -22,8 +22,9 @@ Json ContaminationRecord(const ReadSpectrum& reference, const ReadSpectrum& file
         return record;
     }
     const xray::Contamination c = ContaminationAgainst(file, reference);
-    record["ice_nm"] = ValueWithErrors(c.ice, c.iceErrors);
-    record["carbon_nm"] = ValueWithErrors(c.carbon, c.carbonErrors);
+    const Json layers = ContaminationJson(c);
+    for (const auto& [key, layer] : layers.items())
+        record[key] = layer;
     return record;
 }
 

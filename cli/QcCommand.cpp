@@ -165,12 +165,12 @@ void WriteLimitsTable(std::ostream& out, const std::vector<QcLimit>& limits) {
         << "high" << std::setw(13) << "mean" << std::setw(13) << "s"
         << "source\n";
     std::vector<std::string> bases;  // of the baselines, each once
-    for (const std::string& quantity : QcTrackedQuantities()) {
+    for (const QcQuantity& quantity : QcTrackedQuantities()) {
         const QcLimit* limit = nullptr;
         for (const QcLimit& l : limits)
-            if (l.quantity == quantity)
+            if (l.quantity == quantity.name)
                 limit = &l;
-        out << std::setw(38) << quantity;
+        out << std::setw(38) << quantity.name;
         if (limit == nullptr) {
             out << "none\n";
             continue;

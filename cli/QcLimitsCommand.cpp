@@ -53,12 +53,12 @@ std::string BasisOf(const std::vector<QcEntry>& baseline, std::optional<size_t> 
 // The quantities a new baseline gave no limits, which keep what they had.
 void WriteUncovered(std::ostream& out, const std::vector<QcLimit>& limits) {
     std::string uncovered;
-    for (const std::string& quantity : QcTrackedQuantities()) {
+    for (const QcQuantity& quantity : QcTrackedQuantities()) {
         bool covered = false;
         for (const QcLimit& limit : limits)
-            covered |= limit.quantity == quantity;
+            covered |= limit.quantity == quantity.name;
         if (!covered)
-            uncovered += (uncovered.empty() ? "" : ", ") + quantity;
+            uncovered += (uncovered.empty() ? "" : ", ") + quantity.name;
     }
     if (!uncovered.empty())
         out << "The baseline has fewer than " << kMinimumQuantityValues << " values of "
@@ -129,8 +129,8 @@ class QcLimitsCommand : public QcSubcommand {
   private:
     static std::string QuantityList() {
         std::string list;
-        for (const std::string& quantity : QcTrackedQuantities())
-            list += (list.empty() ? "" : ", ") + quantity;
+        for (const QcQuantity& quantity : QcTrackedQuantities())
+            list += (list.empty() ? "" : ", ") + quantity.name;
         return list;
     }
 

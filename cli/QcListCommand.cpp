@@ -12,20 +12,13 @@ namespace xrayutils {
 
 namespace {
 
-const char* const kErrorKeys[] = {"value", "error_1sigma", "error_2sigma", "error_3sigma"};
-
 std::vector<std::string> CsvColumns() {
     std::vector<std::string> columns = {"id", "detector", "acquired", "culled", "note"};
     const std::vector<std::string>& record = NiOxCsvColumns();
     columns.insert(columns.end(), record.begin(), record.end());
-    for (const char* layer : {"contamination.ice_nm.", "contamination.carbon_nm."})
-        for (const char* key : kErrorKeys)
-            columns.push_back(layer + std::string(key));
+    const std::vector<std::string> layers = ContaminationCsvColumns("contamination.");
+    columns.insert(columns.end(), layers.begin(), layers.end());
     return columns;
-}
-
-std::string CsvNumber(const Json& number) {
-    return number.is_number() ? number.dump() : std::string();
 }
 
 std::vector<std::string> CsvCells(const QcEntry& entry) {
@@ -33,10 +26,9 @@ std::vector<std::string> CsvCells(const QcEntry& entry) {
                                       entry.culled ? "true" : "false", entry.note};
     const std::vector<std::string> record = NiOxCsvCells(entry.record);
     cells.insert(cells.end(), record.begin(), record.end());
-    const Json contamination = EntryJson(entry)["contamination"];
-    for (const char* layer : {"ice_nm", "carbon_nm"})
-        for (const char* key : kErrorKeys)
-            cells.push_back(contamination.is_null() ? "" : CsvNumber(contamination[layer][key]));
+    const std::vector<std::string> layers =
+        ContaminationCsvCells(EntryJson(entry)["contamination"]);
+    cells.insert(cells.end(), layers.begin(), layers.end());
     return cells;
 }
 

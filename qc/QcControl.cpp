@@ -47,14 +47,10 @@ const QcLimit* FindLimit(const std::vector<QcLimit>& limits, const std::string& 
     return nullptr;
 }
 
-bool IsContamination(const std::string& quantity) {
-    return quantity.rfind("contamination.", 0) == 0;
-}
-
 QcQuantityCheck CheckQuantity(const QcEntry& entry, size_t index,
                               const std::vector<QcLimit>& limits) {
     QcQuantityCheck c;
-    c.quantity = QcTrackedQuantities()[index];
+    c.quantity = QcTrackedQuantities()[index].name;
     const QcValue& v = entry.values.at(index);
     c.value = v.value;
     const QcLimit* limit = FindLimit(limits, c.quantity);
@@ -72,8 +68,9 @@ QcQuantityCheck CheckQuantity(const QcEntry& entry, size_t index,
         c.status = QcStatus::kOutside;
         c.reason = v.failure;
     } else {
-        c.reason = entry.reference && IsContamination(c.quantity) ? "the reference entry"
-                                                                  : "not evaluated";
+        c.reason = entry.reference && QcTrackedQuantities()[index].layer != nullptr
+                       ? "the reference entry"
+                       : "not evaluated";
     }
     return c;
 }
@@ -96,7 +93,7 @@ std::vector<QcLimit> BaselineLimits(const std::vector<QcEntry>& baseline,
         if (sample.values.size() < kMinimumQuantityValues)
             continue;
         QcLimit limit;
-        limit.quantity = QcTrackedQuantities()[q];
+        limit.quantity = QcTrackedQuantities()[q].name;
         limit.mean = MeanOf(sample.values);
         limit.s = std::max(StandardDeviation(sample.values, limit.mean), MeanOf(sample.errors));
         limit.low = limit.mean - 3.0 * limit.s;

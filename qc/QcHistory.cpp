@@ -7,30 +7,29 @@ namespace xrayutils {
 
 namespace {
 
-constexpr const char* kContaminationPrefix = "contamination.";
+constexpr const char* kContaminationBlock = "contamination";
 
-// A number of the record: the block's key, with the block's 1-sigma error when the key is
-// "value". A block that is missing failed (its message is in "errors") or was not selected.
-QcValue RecordValue(const Json& record, const std::string& quantity) {
-    const size_t dot = quantity.find('.');
-    const std::string block = quantity.substr(0, dot);
-    const std::string key = quantity.substr(dot + 1);
+// A number of the record, with its 1-sigma error. A block that is missing failed (its message
+// is in "errors") or was not selected.
+QcValue RecordValue(const Json& record, const QcQuantity& quantity) {
     QcValue v;
-    if (!record.contains(block)) {
-        if (record.contains("errors") && record["errors"].contains(block))
-            v.failure = record["errors"][block].get<std::string>();
+    if (!record.contains(quantity.block)) {
+        if (record.contains("errors") && record["errors"].contains(quantity.block))
+            v.failure = record["errors"][quantity.block].get<std::string>();
         else if (record.contains("error"))
             v.failure = record["error"].get<std::string>();
         return v;
     }
-    const Json& number = record[block].value(key, Json());
+    const Json& block = record[quantity.block];
+    const Json& number = block.value(quantity.info.key, Json());
     if (!number.is_number()) {
         v.failure = "not a finite number";
         return v;
     }
     v.value = number.get<double>();
-    if (key == "value" && record[block].value("error_1sigma", Json()).is_number())
-        v.error = record[block]["error_1sigma"].get<double>();
+    const Json& error = block.value(quantity.info.errorKey, Json());
+    if (!quantity.info.errorKey.empty() && error.is_number())
+        v.error = error.get<double>();
     return v;
 }
 
@@ -46,33 +45,34 @@ QcValue ContaminationValue(double value, double error1Sigma) {
     return v;
 }
 
+std::vector<QcQuantity> MakeTrackedQuantities() {
+    std::vector<QcQuantity> quantities;
+    for (const xray::NiOxFigure& f : xray::NiOxFigures())
+        if (f.number->Tracked())
+            quantities.push_back(
+                QcQuantity{f.block->key + "." + f.number->key, f.block->key, *f.number, nullptr});
+    for (const xray::ContaminationNumber& n : xray::ContaminationNumbers())
+        if (n.Tracked())
+            quantities.push_back(QcQuantity{std::string(kContaminationBlock) + "." + n.key,
+                                            kContaminationBlock, n, &n});
+    return quantities;
+}
+
 }  // namespace
 
-const std::vector<std::string>& QcTrackedQuantities() {
-    static const std::vector<std::string> quantities = {
-        "energy_resolution.fwhm_mn_ka_ev",
-        "energy_resolution.fwhm_ni_ka_ev",
-        "inverse_hole_count.value",
-        "fiori_pb.value",
-        "total_pb.value",
-        "mo_kl_ratio.value",
-        "solid_angle_sr.value",
-        "detector_efficiency.value",
-        "normalized_detector_efficiency.value",
-        "contamination.ice_nm",
-        "contamination.carbon_nm",
-    };
+const std::vector<QcQuantity>& QcTrackedQuantities() {
+    static const std::vector<QcQuantity> quantities = MakeTrackedQuantities();
     return quantities;
 }
 
 size_t QcQuantityIndex(const std::string& quantity) {
-    const std::vector<std::string>& all = QcTrackedQuantities();
-    const auto found = std::find(all.begin(), all.end(), quantity);
-    if (found != all.end())
-        return static_cast<size_t>(found - all.begin());
+    const std::vector<QcQuantity>& all = QcTrackedQuantities();
+    for (size_t k = 0; k < all.size(); ++k)
+        if (all[k].name == quantity)
+            return k;
     std::string list;
-    for (const std::string& name : all)
-        list += (list.empty() ? "" : ", ") + name;
+    for (const QcQuantity& q : all)
+        list += (list.empty() ? "" : ", ") + q.name;
     throw QcError("unknown quantity \"" + quantity + "\"; the tracked quantities are " + list);
 }
 
@@ -83,16 +83,14 @@ const QcValue& QcEntry::Value(const std::string& quantity) const {
 std::vector<QcValue> TrackedValues(const Json& record,
                                    const std::optional<xray::Contamination>& contamination) {
     std::vector<QcValue> values;
-    for (const std::string& quantity : QcTrackedQuantities()) {
-        if (quantity.rfind(kContaminationPrefix, 0) != 0)
-            values.push_back(RecordValue(record, quantity));
+    for (const QcQuantity& q : QcTrackedQuantities()) {
+        if (q.layer == nullptr)
+            values.push_back(RecordValue(record, q));
         else if (!contamination)
             values.emplace_back();
-        else if (quantity == "contamination.ice_nm")
-            values.push_back(ContaminationValue(contamination->ice, contamination->iceErrors[0]));
         else
-            values.push_back(
-                ContaminationValue(contamination->carbon, contamination->carbonErrors[0]));
+            values.push_back(ContaminationValue(q.layer->value(*contamination),
+                                                q.layer->errors(*contamination)[0]));
     }
     return values;
 }
@@ -107,13 +105,7 @@ Json EntryJson(const QcEntry& entry) {
            {"program_version", entry.programVersion}};
     for (const auto& [key, value] : entry.record.items())
         j[key] = value;
-    if (entry.contamination)
-        j["contamination"] = Json{
-            {"ice_nm", ValueWithErrors(entry.contamination->ice, entry.contamination->iceErrors)},
-            {"carbon_nm",
-             ValueWithErrors(entry.contamination->carbon, entry.contamination->carbonErrors)}};
-    else
-        j["contamination"] = Json();
+    j["contamination"] = entry.contamination ? ContaminationJson(*entry.contamination) : Json();
     return j;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "niox/Contamination.h"
+#include "niox/NiOxNumbers.h"
 #include "record/NiOxRecord.h"
 
 namespace xrayutils {
@@ -26,12 +27,17 @@ class QcError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The tracked quantities by their dotted record paths, in the order of limits and checks:
-// energy_resolution.fwhm_mn_ka_ev, energy_resolution.fwhm_ni_ka_ev, inverse_hole_count.value,
-// fiori_pb.value, total_pb.value, mo_kl_ratio.value, solid_angle_sr.value,
-// detector_efficiency.value, normalized_detector_efficiency.value, contamination.ice_nm,
-// contamination.carbon_nm.
-const std::vector<std::string>& QcTrackedQuantities();
+// A quantity the history tracks: a number of the NiOx record, or a contamination layer.
+struct QcQuantity {
+    std::string name;   // "<block>.<key>": "fiori_pb.value", "contamination.ice_nm"
+    std::string block;  // the record's block, or "contamination"
+    xray::NumberInfo info;
+    const xray::ContaminationNumber* layer = nullptr;  // for a contamination layer
+};
+
+// The figures the core's tables mark as tracked, in the order people read them, then the
+// contamination layers; limits and checks list them in this order.
+const std::vector<QcQuantity>& QcTrackedQuantities();
 
 // The quantity's index in QcTrackedQuantities(); throws QcError naming it and listing the
 // tracked quantities when it is not one of them.

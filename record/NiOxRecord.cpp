@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "niox/NiOxNumbers.h"
 #include "record/IsoTime.h"
 
 namespace xrayutils {
@@ -9,8 +10,6 @@ namespace xrayutils {
 using namespace xray;
 
 namespace {
-
-const char* const kErrorKeys[] = {"error_1sigma", "error_2sigma", "error_3sigma"};
 
 // A header value the file carries, or null.
 Json HeaderValue(const EMSASpectrum& record, const char* keyword, double value) {
@@ -22,80 +21,50 @@ double InKiloelectronvolts(const EMSASpectrum& record, double energy) {
     return record.signaltype == SignalType::ELS ? energy / 1000 : energy;
 }
 
+struct HeaderNumber {
+    const char* key;
+    const char* keyword;
+    double (*value)(const EMSASpectrum&);
+};
+
+// The file's header values the record gives, under "spectrum", before "acquired".
+const HeaderNumber kHeaderNumbers[] = {
+    {"offset_kev", "OFFSET",
+     [](const EMSASpectrum& r) { return InKiloelectronvolts(r, r.offset); }},
+    {"step_kev", "XPERCHAN",
+     [](const EMSASpectrum& r) { return InKiloelectronvolts(r, r.xperchan); }},
+    {"beam_kv", "BEAMKV", [](const EMSASpectrum& r) { return r.beamkv; }},
+    {"live_time_s", "LIVETIME", [](const EMSASpectrum& r) { return r.livetime; }},
+    {"real_time_s", "REALTIME", [](const EMSASpectrum& r) { return r.realtime; }},
+    {"probe_current_na", "PROBECUR", [](const EMSASpectrum& r) { return r.probecur; }},
+    {"x_tilt_deg", "XTILTSTGE", [](const EMSASpectrum& r) { return r.xtiltstge; }},
+    {"y_tilt_deg", "YTILTSTGE", [](const EMSASpectrum& r) { return r.ytiltstge; }},
+};
+
 Json SpectrumBlock(const EMSASpectrum& r) {
     Json s;
     s["channels"] = r.npoints;
-    s["offset_kev"] = HeaderValue(r, "OFFSET", InKiloelectronvolts(r, r.offset));
-    s["step_kev"] = HeaderValue(r, "XPERCHAN", InKiloelectronvolts(r, r.xperchan));
-    s["beam_kv"] = HeaderValue(r, "BEAMKV", r.beamkv);
-    s["live_time_s"] = HeaderValue(r, "LIVETIME", r.livetime);
-    s["real_time_s"] = HeaderValue(r, "REALTIME", r.realtime);
-    s["probe_current_na"] = HeaderValue(r, "PROBECUR", r.probecur);
-    s["x_tilt_deg"] = HeaderValue(r, "XTILTSTGE", r.xtiltstge);
-    s["y_tilt_deg"] = HeaderValue(r, "YTILTSTGE", r.ytiltstge);
+    for (const HeaderNumber& n : kHeaderNumbers)
+        s[n.key] = HeaderValue(r, n.keyword, n.value(r));
     s["acquired"] = AcquiredOf(r);
     return s;
 }
 
-Json EnergyResolutionBlock(const EnergyResolution& e) {
-    return Json{{"peak_height_counts", NumberOrNull(e.peakHeight)},
-                {"peak_position_kev", NumberOrNull(e.peakPosition)},
-                {"sigma_ev", NumberOrNull(e.sigma)},
-                {"fwhm_ni_ka_ev", NumberOrNull(e.fwhmNiKa)},
-                {"fwtm_ni_ka_ev", NumberOrNull(e.fwtmNiKa)},
-                {"fwhm_mn_ka_ev", NumberOrNull(e.fwhmMnKa)}};
-}
-
-Json InverseHoleCountBlock(const InverseHoleCount& h) {
-    Json j = ValueWithErrors(h.ratio, h.errors);
-    j["ni_k_net_counts"] = NumberOrNull(h.niNet);
-    j["mo_k_net_counts"] = NumberOrNull(h.moNet);
-    return j;
-}
-
-Json MoKLBlock(const MoKLRatio& m) {
-    Json j = ValueWithErrors(m.ratio, m.errors);
-    j["mo_k_net_counts"] = NumberOrNull(m.kNet);
-    j["mo_l_net_counts"] = NumberOrNull(m.lNet);
-    return j;
-}
-
-Json SolidAngleBlock(const SolidAngle& a) {
-    Json j = ValueWithErrors(a.solidAngle, a.solidAngleErrors);
-    j["thickness_nm"] = NumberOrNull(a.filmThickness);
-    return j;
-}
-
-// Adds the block of an evaluation when it succeeded, its message under the same key in
-// "errors" when it failed, and nothing when it was not selected.
-template <typename Result, typename Block>
-void AddEvaluation(Json& record, Json& errors, const char* key,
-                   const Evaluation<Result>& evaluation, Block block) {
-    if (evaluation.result)
-        record[key] = block(*evaluation.result);
-    else if (evaluation.Failed())
-        errors[key] = evaluation.error;
-}
-
+// Each block whose evaluation succeeded, with its numbers; the message of each that failed
+// under its key in "errors"; nothing of one that was not selected.
 void AddResults(Json& record, const NiOxResults& r) {
     Json errors = Json::object();
-    AddEvaluation(record, errors, "energy_resolution", r.energyResolution, EnergyResolutionBlock);
-    AddEvaluation(record, errors, "inverse_hole_count", r.inverseHoleCount, InverseHoleCountBlock);
-    AddEvaluation(record, errors, "fiori_pb", r.fioriPB, [](const PeakToBackground& p) {
-        return ValueWithErrors(p.fiori, p.fioriErrors);
-    });
-    AddEvaluation(record, errors, "total_pb", r.totalPB, [](const PeakToBackground& p) {
-        return ValueWithErrors(p.total, p.totalErrors);
-    });
-    AddEvaluation(record, errors, "mo_kl_ratio", r.moKL, MoKLBlock);
-    AddEvaluation(record, errors, "solid_angle_sr", r.solidAngle, SolidAngleBlock);
-    AddEvaluation(
-        record, errors, "detector_efficiency", r.detectorEfficiency,
-        [](const SolidAngle& a) { return ValueWithErrors(a.efficiency, a.efficiencyErrors); });
-    AddEvaluation(record, errors, "normalized_detector_efficiency", r.detectorEfficiency,
-                  [](const SolidAngle& a) {
-                      return ValueWithErrors(a.normalisedEfficiency, a.normalisedEfficiencyErrors);
-                  });
+    for (const NiOxBlock& block : NiOxRecordBlocks()) {
+        const BlockOutcome outcome = block.outcome(r);
+        if (outcome.succeeded) {
+            Json numbers = Json::object();
+            for (const NiOxNumber& n : block.numbers)
+                numbers[n.key] = NumberOrNull(n.value(r));
+            record[block.key] = std::move(numbers);
+        } else if (!outcome.error.empty()) {
+            errors[block.key] = outcome.error;
+        }
+    }
     record["errors"] = std::move(errors);
 }
 
@@ -132,8 +101,33 @@ Json NumberOrNull(double value) {
 Json ValueWithErrors(double value, const SigmaErrors& errors) {
     Json j{{"value", NumberOrNull(value)}};
     for (int k = 0; k < 3; ++k)
-        j[kErrorKeys[k]] = NumberOrNull(errors[k]);
+        j[kSigmaErrorKeys[k]] = NumberOrNull(errors[k]);
     return j;
+}
+
+Json ContaminationJson(const Contamination& contamination) {
+    Json j = Json::object();
+    for (const ContaminationNumber& n : ContaminationNumbers())
+        j[n.key] = ValueWithErrors(n.value(contamination), n.errors(contamination));
+    return j;
+}
+
+std::vector<std::string> ContaminationCsvColumns(const std::string& prefix) {
+    const Json layers = ContaminationJson(Contamination());
+    std::vector<std::string> columns;
+    for (const auto& [layer, numbers] : layers.items())
+        for (const auto& [key, value] : numbers.items())
+            columns.push_back(prefix + layer + "." + key);
+    return columns;
+}
+
+std::vector<std::string> ContaminationCsvCells(const Json& contamination) {
+    const Json layers = ContaminationJson(Contamination());
+    std::vector<std::string> cells;
+    for (const auto& [layer, numbers] : layers.items())
+        for (const auto& [key, value] : numbers.items())
+            cells.push_back(contamination.is_null() ? "" : CellText(contamination[layer][key]));
+    return cells;
 }
 
 Json AcquiredOf(const EMSASpectrum& record) {
@@ -158,28 +152,13 @@ Json NiOxRecord(const SpectrumEvaluation& evaluation) {
 
 const std::vector<std::string>& NiOxCsvColumns() {
     static const std::vector<std::string> columns = [] {
-        std::vector<std::string> c = {"file", "name", "error"};
-        for (const char* key :
-             {"channels", "offset_kev", "step_kev", "beam_kv", "live_time_s", "real_time_s",
-              "probe_current_na", "x_tilt_deg", "y_tilt_deg", "acquired"})
-            c.push_back(std::string("spectrum.") + key);
-        for (const char* key : {"peak_height_counts", "peak_position_kev", "sigma_ev",
-                                "fwhm_ni_ka_ev", "fwtm_ni_ka_ev", "fwhm_mn_ka_ev"})
-            c.push_back(std::string("energy_resolution.") + key);
-        const auto withErrors = [&c](const std::string& block,
-                                     std::initializer_list<const char*> extra) {
-            for (const char* key : {"value", "error_1sigma", "error_2sigma", "error_3sigma"})
-                c.push_back(block + "." + key);
-            for (const char* key : extra)
-                c.push_back(block + "." + key);
-        };
-        withErrors("inverse_hole_count", {"ni_k_net_counts", "mo_k_net_counts"});
-        withErrors("fiori_pb", {});
-        withErrors("total_pb", {});
-        withErrors("mo_kl_ratio", {"mo_k_net_counts", "mo_l_net_counts"});
-        withErrors("solid_angle_sr", {"thickness_nm"});
-        withErrors("detector_efficiency", {});
-        withErrors("normalized_detector_efficiency", {});
+        std::vector<std::string> c = {"file", "name", "error", "spectrum.channels"};
+        for (const HeaderNumber& n : kHeaderNumbers)
+            c.push_back(std::string("spectrum.") + n.key);
+        c.push_back("spectrum.acquired");
+        for (const NiOxBlock& block : NiOxRecordBlocks())
+            for (const NiOxNumber& n : block.numbers)
+                c.push_back(block.key + "." + n.key);
         c.push_back("errors");
         return c;
     }();

@@ -5,15 +5,10 @@
 //   {"file", "name",
 //    "spectrum": {"channels", "offset_kev", "step_kev", "beam_kv", "live_time_s",
 //                 "real_time_s", "probe_current_na", "x_tilt_deg", "y_tilt_deg", "acquired"},
-//    "energy_resolution": {"peak_height_counts", "peak_position_kev", "sigma_ev",
-//                          "fwhm_ni_ka_ev", "fwtm_ni_ka_ev", "fwhm_mn_ka_ev"},
-//    "inverse_hole_count": {value, errors, "ni_k_net_counts", "mo_k_net_counts"},
-//    "fiori_pb", "total_pb": {value, errors},
-//    "mo_kl_ratio": {value, errors, "mo_k_net_counts", "mo_l_net_counts"},
-//    "solid_angle_sr": {value, errors, "thickness_nm"},
-//    "detector_efficiency", "normalized_detector_efficiency": {value, errors},
-//    "errors": {"<evaluation key>": "<message>", ...}}
-// where value and errors are "value", "error_1sigma", "error_2sigma", "error_3sigma".
+//    a block per evaluation with its numbers, as NiOxRecordBlocks() (niox/NiOxNumbers.h)
+//    names them: "energy_resolution": {"peak_height_counts", ...}, "fiori_pb": {"value",
+//    "error_1sigma", "error_2sigma", "error_3sigma"}, ...,
+//    "errors": {"<block key>": "<message>", ...}}
 // Numbers are unrounded; a number that is not finite, and a header value the file does not
 // carry, is null. An evaluation not selected is absent; one that failed is absent and its
 // message is in "errors". A file that could not be read gives {"file", "name", "error"}.
@@ -38,6 +33,14 @@ Json NumberOrNull(double value);
 
 // {"value", "error_1sigma", "error_2sigma", "error_3sigma"}.
 Json ValueWithErrors(double value, const xray::SigmaErrors& errors);
+
+// {"ice_nm": {"value", "error_1sigma", "error_2sigma", "error_3sigma"}, "carbon_nm": {...}}.
+Json ContaminationJson(const xray::Contamination& contamination);
+
+// The CSV columns of ContaminationJson after `prefix` ("contamination.ice_nm.value", ...),
+// and the cells of one, all empty for null.
+std::vector<std::string> ContaminationCsvColumns(const std::string& prefix);
+std::vector<std::string> ContaminationCsvCells(const Json& contamination);
 
 // ISO 8601 "YYYY-MM-DDThh:mm:ss" from the file's DATE and TIME, or null when either is
 // missing or not a calendar time.

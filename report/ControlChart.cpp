@@ -142,7 +142,7 @@ Range DayRange(const std::vector<ControlSeries>& charts) {
     return Range{first - pad, last + pad};
 }
 
-std::string AxisTitle(const QuantityDescription& d) {
+std::string AxisTitle(const xray::NumberInfo& d) {
     return d.unit.empty() ? d.label : d.label + " (" + d.unit + ")";
 }
 
@@ -204,7 +204,7 @@ void DrawLimitLine(const PlotSession& session, const Range& days, double level, 
 
 void DrawChart(const PlotSession& session, const ControlSeries& series, const PlotArea& area,
                const Range& days, const std::vector<DateTick>& ticks) {
-    const QuantityDescription d = DescribeQuantity(series.quantity);
+    const xray::NumberInfo d = DescribeQuantity(series.quantity);
     const Range values = ValueRange(series);
     SetPanel(session, area, days.low, days.high, values.low, values.high);
     for (const DateTick& tick : ticks)

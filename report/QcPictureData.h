@@ -4,7 +4,7 @@
 //
 // Quantities are named by their dotted record paths ("energy_resolution.fwhm_mn_ka_ev",
 // "contamination.ice_nm", ...); DescribeQuantity gives the label and unit the pictures
-// print for each tracked one. Times are ISO 8601 "YYYY-MM-DDThh:mm:ss" (the records'
+// print for each. Times are ISO 8601 "YYYY-MM-DDThh:mm:ss" (the records'
 // "acquired"), read as they stand, without a time zone.
 #ifndef XRAY_REPORT_QCPICTUREDATA_H
 #define XRAY_REPORT_QCPICTUREDATA_H
@@ -19,16 +19,9 @@
 
 namespace xrayutils {
 
-// How a tracked quantity is printed: "FWHM at Mn K\u03b1" and "eV".
-struct QuantityDescription {
-    std::string label;
-    std::string unit;  // empty for a ratio
-    int decimals = 2;  // as the report prints the quantity
-};
-
-// The description of a dotted record path; an unknown path is described by itself, without
-// a unit, with 4 decimals.
-QuantityDescription DescribeQuantity(const std::string& quantity);
+// How a quantity is printed: the label, unit and decimals of a tracked quantity; an unknown
+// path is described by itself, without a unit, with 4 decimals.
+xray::NumberInfo DescribeQuantity(const std::string& quantity);
 
 // One entry's value of the charted quantity.
 struct ChartPoint {

@@ -10,7 +10,7 @@ namespace xrayutils {
 
 namespace {
 
-std::string WithUnit(const std::string& number, const QuantityDescription& d) {
+std::string WithUnit(const std::string& number, const xray::NumberInfo& d) {
     return d.unit.empty() ? number : number + " " + d.unit;
 }
 
@@ -27,7 +27,7 @@ std::string DistanceText(double sigmas) {
            " the mean";
 }
 
-std::string RangeText(const QcLimit& limit, const QuantityDescription& d) {
+std::string RangeText(const QcLimit& limit, const xray::NumberInfo& d) {
     return WithUnit(
         xray::Fixed(limit.low, d.decimals) + " to " + xray::Fixed(limit.high, d.decimals), d);
 }
@@ -35,7 +35,7 @@ std::string RangeText(const QcLimit& limit, const QuantityDescription& d) {
 // "FWHM at Mn Ka: 139.3 eV, outside 128.1 to 131.9 eV, 4.3 s above the mean", or the reason
 // a value that should be there is not.
 std::string OutsideText(const QcQuantityCheck& q) {
-    const QuantityDescription d = DescribeQuantity(q.quantity);
+    const xray::NumberInfo d = DescribeQuantity(q.quantity);
     if (!q.value)
         return d.label + ": " + q.reason;
     std::string line = d.label + ": " + WithUnit(xray::Fixed(*q.value, d.decimals), d) +
@@ -91,7 +91,7 @@ std::string CheckTable(const QcEntryCheck& c) {
         "<th class=\"number\">Lower limit</th><th class=\"number\">Upper limit</th>"
         "<th class=\"number\">From the mean</th><th>Status</th></tr></thead>\n<tbody>\n";
     for (const QcQuantityCheck& q : c.quantities) {
-        const QuantityDescription d = DescribeQuantity(q.quantity);
+        const xray::NumberInfo d = DescribeQuantity(q.quantity);
         const auto number = [&](std::optional<double> value, int decimals) {
             return value ? EscapeHtml(xray::Fixed(*value, decimals)) : std::string();
         };
@@ -112,7 +112,7 @@ std::string CheckTable(const QcEntryCheck& c) {
 std::string Charts(const QcReport& report) {
     std::string html;
     for (const ControlSeries& series : report.charts) {
-        const QuantityDescription d = DescribeQuantity(series.quantity);
+        const xray::NumberInfo d = DescribeQuantity(series.quantity);
         html += "<figure>";
         try {
             html += DrawInlineSvg(
@@ -161,7 +161,7 @@ std::string EntryTable(const QcReport& report) {
 std::string ValueTable(const QcReport& report) {
     std::string table = "<table class=\"compact values\">\n<thead><tr><th>Entry</th>";
     for (const ControlSeries& series : report.charts) {
-        const QuantityDescription d = DescribeQuantity(series.quantity);
+        const xray::NumberInfo d = DescribeQuantity(series.quantity);
         table += "<th class=\"number\">" +
                  EscapeHtml(d.unit.empty() ? d.label : d.label + " (" + d.unit + ")") + "</th>";
     }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "niox/NiOxNumbers.h"
 #include "niox/ReportFormat.h"
 #include "record/NiOxRecord.h"
 #include "report/HtmlPage.h"
@@ -64,95 +65,38 @@ std::string AcquisitionTable(const ReadSpectrum& s) {
     return "<table class=\"facts\">\n" + rows + "</table>\n";
 }
 
-struct ResultRow {
-    std::string label;
-    std::string unit;
-    int decimals = 2;
-    bool selected = false;
-    std::string error;  // the evaluation's message when it failed
-    double value = 0.0;
-    const SigmaErrors* errors = nullptr;  // none for the fitted widths
-};
-
-std::string ResultLine(const ResultRow& row) {
-    std::string line = "<tr><td>" + EscapeHtml(row.label) + "</td>";
-    if (!row.selected)
-        return line +
-               "<td colspan=\"3\" class=\"error\">not evaluated: needs --thickness</td></tr>\n";
-    if (!row.error.empty())
-        return line + "<td colspan=\"3\" class=\"error\">failed: " + EscapeHtml(row.error) +
-               "</td></tr>\n";
-    line += "<td class=\"number\">" + Number(row.value, row.decimals) + "</td>";
-    line +=
-        "<td class=\"number\">" +
-        (row.errors != nullptr ? Number((*row.errors)[0], row.decimals) : std::string("&mdash;")) +
-        "</td>";
-    return line + "<td>" + EscapeHtml(row.unit) + "</td></tr>\n";
+// Why a block has no numbers: not selected (only the solid angle and the efficiencies can be
+// left out, for want of a film thickness) or failed; empty when it has them.
+std::string MissingReason(const BlockOutcome& outcome) {
+    if (outcome.succeeded)
+        return "";
+    if (outcome.error.empty())
+        return "not evaluated: needs --thickness";
+    return "failed: " + outcome.error;
 }
 
-template <typename Result, typename Fill>
-ResultRow RowOf(const std::string& label, const std::string& unit, int decimals,
-                const Evaluation<Result>& evaluation, bool selected, Fill fill) {
-    ResultRow row{label, unit, decimals, selected, evaluation.error};
-    if (evaluation.result)
-        fill(*evaluation.result, row);
-    return row;
+std::string ResultLine(const NiOxBlock& block, const NiOxNumber& n, const NiOxResults& r) {
+    std::string line = "<tr><td>" + EscapeHtml(n.label) + "</td>";
+    const std::string missing = MissingReason(block.outcome(r));
+    if (!missing.empty())
+        return line + "<td colspan=\"3\" class=\"error\">" + EscapeHtml(missing) + "</td></tr>\n";
+    const NiOxNumber* error = block.Find(n.errorKey);
+    line += "<td class=\"number\">" + Number(n.value(r), n.decimals) + "</td>";
+    line += "<td class=\"number\">" +
+            (error != nullptr ? Number(error->value(r), n.decimals) : std::string("&mdash;")) +
+            "</td>";
+    return line + "<td>" + EscapeHtml(n.unit) + "</td></tr>\n";
 }
 
+// The figures of every evaluation, with their 1-sigma errors.
 std::string ResultsTable(const SpectrumEvaluation& e) {
-    const NiOxResults& r = e.results;
-    const NiOxSelection& s = e.selection;
-    std::vector<ResultRow> rows;
-    rows.push_back(
-        RowOf(std::string("Energy resolution, FWHM at Mn K") + kAlpha, "eV", 1, r.energyResolution,
-              s.energyResolution,
-              [](const EnergyResolution& x, ResultRow& row) { row.value = x.fwhmMnKa; }));
-    rows.push_back(
-        RowOf(std::string("Energy resolution, FWHM at Ni K") + kAlpha, "eV", 1, r.energyResolution,
-              s.energyResolution,
-              [](const EnergyResolution& x, ResultRow& row) { row.value = x.fwhmNiKa; }));
-    rows.push_back(RowOf("Inverse hole count", "", 2, r.inverseHoleCount, s.inverseHoleCount,
-                         [](const InverseHoleCount& x, ResultRow& row) {
-                             row.value = x.ratio;
-                             row.errors = &x.errors;
-                         }));
-    rows.push_back(RowOf("Fiori peak-to-background", "", 2, r.fioriPB, s.fioriPB,
-                         [](const PeakToBackground& x, ResultRow& row) {
-                             row.value = x.fiori;
-                             row.errors = &x.fioriErrors;
-                         }));
-    rows.push_back(RowOf("Total peak-to-background", "", 2, r.totalPB, s.totalPB,
-                         [](const PeakToBackground& x, ResultRow& row) {
-                             row.value = x.total;
-                             row.errors = &x.totalErrors;
-                         }));
-    rows.push_back(
-        RowOf("Mo K/L ratio", "", 2, r.moKL, s.moKL, [](const MoKLRatio& x, ResultRow& row) {
-            row.value = x.ratio;
-            row.errors = &x.errors;
-        }));
-    rows.push_back(RowOf("Collection solid angle", "sr", 4, r.solidAngle, s.solidAngle,
-                         [](const SolidAngle& x, ResultRow& row) {
-                             row.value = x.solidAngle;
-                             row.errors = &x.solidAngleErrors;
-                         }));
-    rows.push_back(RowOf("Detector efficiency", "cps/nA/sr", 4, r.detectorEfficiency,
-                         s.detectorEfficiency, [](const SolidAngle& x, ResultRow& row) {
-                             row.value = x.efficiency;
-                             row.errors = &x.efficiencyErrors;
-                         }));
-    rows.push_back(RowOf("Normalized detector efficiency", "cps/nA/sr", 4, r.detectorEfficiency,
-                         s.detectorEfficiency, [](const SolidAngle& x, ResultRow& row) {
-                             row.value = x.normalisedEfficiency;
-                             row.errors = &x.normalisedEfficiencyErrors;
-                         }));
     std::string table =
         "<table>\n<thead><tr><th>Quantity</th><th class=\"number\">Value</th>"
         "<th class=\"number\">Error 1&sigma; (68%)</th><th>Unit</th></tr></thead>\n<tbody>\n";
-    for (const ResultRow& row : rows)
-        table += ResultLine(row);
+    for (const NiOxFigure& f : NiOxFigures())
+        table += ResultLine(*f.block, *f.number, e.results);
     table += "</tbody>\n</table>\n";
-    if (s.energyResolution && r.energyResolution.result)
+    if (e.selection.energyResolution && e.results.energyResolution.result)
         table +=
             "<p class=\"subtitle\">The widths come from the Gaussian fit of Ni K&alpha;, "
             "which has no counting error of its own.</p>\n";

@@ -168,16 +168,16 @@ QcReport SimulatedQcReport(const std::string& detector) {
         entry.culled = week == kCulledWeek;
         entry.reference = week == 0;
         entry.note = week == kCulledWeek ? "probe current 0.6 nA, not 1 nA" : "";
-        for (const std::string& quantity : QcTrackedQuantities()) {
-            const auto t = std::find_if(tracked.begin(), tracked.end(),
-                                        [&](const Tracked& x) { return quantity == x.quantity; });
+        for (const QcQuantity& quantity : QcTrackedQuantities()) {
+            const auto t = std::find_if(tracked.begin(), tracked.end(), [&](const Tracked& x) {
+                return quantity.name == x.quantity;
+            });
             QcValue value;
             // The reference has no contamination of its own: it is what the others are
             // measured against.
-            const std::optional<Value> v =
-                entry.reference && quantity.rfind("contamination.", 0) == 0
-                    ? std::nullopt
-                    : t->extract(weeks[week], weeks.front());
+            const std::optional<Value> v = entry.reference && quantity.layer != nullptr
+                                               ? std::nullopt
+                                               : t->extract(weeks[week], weeks.front());
             if (v) {
                 value.value = v->value;
                 value.error = v->error;

@@ -1,0 +1,208 @@
+#include "niox/NiOxNumbers.h"
+
+#include <utility>
+
+namespace xray {
+
+const char* const kSigmaErrorKeys[3] = {"error_1sigma", "error_2sigma", "error_3sigma"};
+
+namespace {
+
+const char* const kCounts = "counts";
+const char* const kEfficiency = "cps/nA/sr";
+
+template <typename Result>
+using ResultOf = std::function<const Result&(const NiOxResults&)>;
+
+// A block's outcome from its evaluation in the results.
+template <typename Result>
+std::function<BlockOutcome(const NiOxResults&)> OutcomeOf(
+    Evaluation<Result> NiOxResults::*evaluation) {
+    return [evaluation](const NiOxResults& r) {
+        const Evaluation<Result>& e = r.*evaluation;
+        return BlockOutcome{e.result.has_value(), e.error};
+    };
+}
+
+// The rows of one block, whose numbers all come from one evaluation's result.
+template <typename Result>
+class BlockRows {
+  public:
+    explicit BlockRows(Evaluation<Result> NiOxResults::*evaluation) : fEvaluation(evaluation) {}
+
+    // A number without counting errors.
+    BlockRows& Add(NumberInfo info, std::function<double(const Result&)> take) {
+        NiOxNumber n;
+        static_cast<NumberInfo&>(n) = std::move(info);
+        n.value = [evaluation = fEvaluation, take](const NiOxResults& r) {
+            return take(*(r.*evaluation).result);
+        };
+        fRows.push_back(std::move(n));
+        return *this;
+    }
+
+    // "value" followed by its 1, 2 and 3 sigma errors.
+    BlockRows& AddValue(NumberInfo info, std::function<double(const Result&)> take,
+                        std::function<SigmaErrors(const Result&)> errors) {
+        info.key = "value";
+        info.errorKey = kSigmaErrorKeys[0];
+        const int decimals = info.decimals;
+        const std::string unit = info.unit;
+        Add(std::move(info), std::move(take));
+        for (int k = 0; k < 3; ++k)
+            Add({kSigmaErrorKeys[k],
+                 fRows.back().label + ", error " + std::to_string(k + 1) + "\u03c3", unit,
+                 decimals},
+                [errors, k](const Result& r) { return errors(r)[k]; });
+        return *this;
+    }
+
+    NiOxBlock Block(std::string key) {
+        return NiOxBlock{std::move(key), OutcomeOf(fEvaluation), std::move(fRows)};
+    }
+
+  private:
+    Evaluation<Result> NiOxResults::*fEvaluation;
+    std::vector<NiOxNumber> fRows;
+};
+
+NiOxBlock EnergyResolutionBlock() {
+    using R = EnergyResolution;
+    return BlockRows<R>(&NiOxResults::energyResolution)
+        .Add({"peak_height_counts", "Ni K\u03b1 peak height", kCounts, 1},
+             [](const R& e) { return e.peakHeight; })
+        .Add({"peak_position_kev", "Ni K\u03b1 peak position", "keV", 3},
+             [](const R& e) { return e.peakPosition; })
+        .Add({"sigma_ev", "Ni K\u03b1 standard deviation", "eV", 1},
+             [](const R& e) { return e.sigma; })
+        .Add({"fwhm_ni_ka_ev", "FWHM at Ni K\u03b1", "eV", 1, kShown | kTracked},
+             [](const R& e) { return e.fwhmNiKa; })
+        .Add({"fwtm_ni_ka_ev", "FWTM at Ni K\u03b1", "eV", 1},
+             [](const R& e) { return e.fwtmNiKa; })
+        .Add({"fwhm_mn_ka_ev", "FWHM at Mn K\u03b1", "eV", 1, kShown | kTracked | kHeadline},
+             [](const R& e) { return e.fwhmMnKa; })
+        .Block("energy_resolution");
+}
+
+NiOxBlock InverseHoleCountBlock() {
+    using R = InverseHoleCount;
+    return BlockRows<R>(&NiOxResults::inverseHoleCount)
+        .AddValue(
+            {"", "Inverse hole count", "", 2, kShown | kTracked},
+            [](const R& h) { return h.ratio; }, [](const R& h) { return h.errors; })
+        .Add({"ni_k_net_counts", "Net Ni K counts", kCounts, 1}, [](const R& h) { return h.niNet; })
+        .Add({"mo_k_net_counts", "Net Mo K counts", kCounts, 1}, [](const R& h) { return h.moNet; })
+        .Block("inverse_hole_count");
+}
+
+NiOxBlock PeakToBackgroundBlock(Evaluation<PeakToBackground> NiOxResults::*evaluation, bool fiori) {
+    using R = PeakToBackground;
+    BlockRows<R> rows(evaluation);
+    if (fiori)
+        rows.AddValue(
+            {"", "Fiori P/B", "", 2, kShown | kTracked}, [](const R& p) { return p.fiori; },
+            [](const R& p) { return p.fioriErrors; });
+    else
+        rows.AddValue(
+            {"", "Total P/B", "", 2, kShown | kTracked}, [](const R& p) { return p.total; },
+            [](const R& p) { return p.totalErrors; });
+    return rows.Block(fiori ? "fiori_pb" : "total_pb");
+}
+
+NiOxBlock MoKLBlock() {
+    using R = MoKLRatio;
+    return BlockRows<R>(&NiOxResults::moKL)
+        .AddValue(
+            {"", "Mo K/L ratio", "", 2, kShown | kTracked}, [](const R& m) { return m.ratio; },
+            [](const R& m) { return m.errors; })
+        .Add({"mo_k_net_counts", "Net Mo K counts", kCounts, 1}, [](const R& m) { return m.kNet; })
+        .Add({"mo_l_net_counts", "Net Mo L counts", kCounts, 1}, [](const R& m) { return m.lNet; })
+        .Block("mo_kl_ratio");
+}
+
+NiOxBlock SolidAngleBlock() {
+    using R = SolidAngle;
+    return BlockRows<R>(&NiOxResults::solidAngle)
+        .AddValue(
+            {"", "Collection solid angle", "sr", 4, kShown | kTracked},
+            [](const R& a) { return a.solidAngle; }, [](const R& a) { return a.solidAngleErrors; })
+        .Add({"thickness_nm", "NiOx film thickness", "nm", 1},
+             [](const R& a) { return a.filmThickness; })
+        .Block("solid_angle_sr");
+}
+
+NiOxBlock EfficiencyBlock(bool normalized) {
+    using R = SolidAngle;
+    BlockRows<R> rows(&NiOxResults::detectorEfficiency);
+    if (normalized)
+        rows.AddValue(
+            {"", "Normalized detector efficiency", kEfficiency, 4, kShown | kTracked},
+            [](const R& a) { return a.normalisedEfficiency; },
+            [](const R& a) { return a.normalisedEfficiencyErrors; });
+    else
+        rows.AddValue(
+            {"", "Detector efficiency", kEfficiency, 4, kShown | kTracked},
+            [](const R& a) { return a.efficiency; }, [](const R& a) { return a.efficiencyErrors; });
+    return rows.Block(normalized ? "normalized_detector_efficiency" : "detector_efficiency");
+}
+
+ContaminationNumber Layer(NumberInfo info, double Contamination::*value,
+                          SigmaErrors Contamination::*errors) {
+    ContaminationNumber n;
+    static_cast<NumberInfo&>(n) = std::move(info);
+    n.errorKey = kSigmaErrorKeys[0];
+    n.value = [value](const Contamination& c) { return c.*value; };
+    n.errors = [errors](const Contamination& c) { return c.*errors; };
+    return n;
+}
+
+}  // namespace
+
+const NiOxNumber* NiOxBlock::Find(const std::string& numberKey) const {
+    for (const NiOxNumber& n : numbers)
+        if (n.key == numberKey)
+            return &n;
+    return nullptr;
+}
+
+const std::vector<NiOxBlock>& NiOxRecordBlocks() {
+    static const std::vector<NiOxBlock> blocks = {
+        EnergyResolutionBlock(),
+        InverseHoleCountBlock(),
+        PeakToBackgroundBlock(&NiOxResults::fioriPB, true),
+        PeakToBackgroundBlock(&NiOxResults::totalPB, false),
+        MoKLBlock(),
+        SolidAngleBlock(),
+        EfficiencyBlock(false),
+        EfficiencyBlock(true),
+    };
+    return blocks;
+}
+
+const std::vector<NiOxFigure>& NiOxFigures() {
+    static const std::vector<NiOxFigure> figures = [] {
+        std::vector<NiOxFigure> all;
+        for (const NiOxBlock& block : NiOxRecordBlocks()) {
+            for (const NiOxNumber& n : block.numbers)
+                if (n.Shown() && n.Headline())
+                    all.push_back({&block, &n});
+            for (const NiOxNumber& n : block.numbers)
+                if (n.Shown() && !n.Headline())
+                    all.push_back({&block, &n});
+        }
+        return all;
+    }();
+    return figures;
+}
+
+const std::vector<ContaminationNumber>& ContaminationNumbers() {
+    static const std::vector<ContaminationNumber> numbers = {
+        Layer({"ice_nm", "Ice layer, less the reference's", "nm", 1, kShown | kTracked},
+              &Contamination::ice, &Contamination::iceErrors),
+        Layer({"carbon_nm", "Carbon layer, less the reference's", "nm", 1, kShown | kTracked},
+              &Contamination::carbon, &Contamination::carbonErrors),
+    };
+    return numbers;
+}
+
+}  // namespace xray
