@@ -1,6 +1,7 @@
 #include "record/IsoTime.h"
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace xrayutils {
 
@@ -66,6 +67,38 @@ std::optional<CalendarTime> ParseIsoTime(std::string_view text) {
     if (!IsCalendarTime(t))
         return std::nullopt;
     return t;
+}
+
+long DaysFromCivil(int year, int month, int day) {
+    year -= month <= 2;
+    const long era = (year >= 0 ? year : year - 399) / 400;
+    const long yearOfEra = year - era * 400;
+    const long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+CivilDate CivilFromDays(long days) {
+    days += 719468;
+    const long era = (days >= 0 ? days : days - 146096) / 146097;
+    const long dayOfEra = days - era * 146097;
+    const long yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long mp = (5 * dayOfYear + 2) / 153;
+    const int day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
+    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    return CivilDate{static_cast<int>(yearOfEra + era * 400 + (month <= 2)), month, day};
+}
+
+double DaysSinceEpoch(std::string_view iso) {
+    const std::string_view local =
+        !iso.empty() && iso.back() == 'Z' ? iso.substr(0, iso.size() - 1) : iso;
+    const std::optional<CalendarTime> t = ParseIsoTime(local);
+    if (!t)
+        throw std::invalid_argument("not an ISO 8601 date and time: \"" + std::string(iso) + "\"");
+    const double day = static_cast<double>(DaysFromCivil(t->year, t->month + 1, t->day));
+    return day + (t->hour * 3600 + t->minute * 60 + t->second) / 86400.0;
 }
 
 std::string IsoTimeText(const CalendarTime& t) {

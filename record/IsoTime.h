@@ -24,6 +24,21 @@ bool IsIsoDay(std::string_view text);
 // "YYYY-MM-DDThh:mm:ss" of a calendar time (CalendarTime counts months from 0).
 std::string IsoTimeText(const xray::CalendarTime& time);
 
+// A date of the proleptic Gregorian calendar, months from 1 to 12.
+struct CivilDate {
+    int year = 1970;
+    int month = 1;
+    int day = 1;
+};
+
+// Days since 1970-01-01 of a date, and the date of a day.
+long DaysFromCivil(int year, int month, int day);
+CivilDate CivilFromDays(long days);
+
+// Days since 1970-01-01T00:00:00 of a time ParseIsoTime takes, or of one with a trailing "Z"
+// (a recorded UTC time). Throws std::invalid_argument naming the text otherwise.
+double DaysSinceEpoch(std::string_view iso);
+
 // Whether the fields form a calendar time: a year of four digits, a day of its month, a
 // second up to 60 (a leap second).
 bool IsCalendarTime(const xray::CalendarTime& time);

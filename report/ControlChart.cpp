@@ -8,6 +8,7 @@
 #include <plplot.h>
 
 #include "niox/ReportFormat.h"
+#include "record/IsoTime.h"
 #include "report/PlotStyle.h"
 
 namespace xrayutils {
@@ -19,33 +20,6 @@ constexpr double kHeaderPx = 104, kFooterPx = 64, kGapPx = 44, kChartPx = 300, k
                  kRightPx = 30;
 constexpr double kMarkerMm = 2.2;
 
-struct CivilDate {
-    int year, month, day;  // month 1 to 12
-};
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-long DaysFromCivil(int year, int month, int day) {
-    year -= month <= 2;
-    const long era = (year >= 0 ? year : year - 399) / 400;
-    const long yearOfEra = year - era * 400;
-    const long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
-CivilDate CivilFromDays(long days) {
-    days += 719468;
-    const long era = (days >= 0 ? days : days - 146096) / 146097;
-    const long dayOfEra = days - era * 146097;
-    const long yearOfEra =
-        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const long mp = (5 * dayOfYear + 2) / 153;
-    const int day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
-    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    return CivilDate{static_cast<int>(yearOfEra + era * 400 + (month <= 2)), month, day};
-}
-
 std::string DateText(const CivilDate& d, bool withDay) {
     char text[16];
     if (withDay)
@@ -53,18 +27,6 @@ std::string DateText(const CivilDate& d, bool withDay) {
     else
         std::snprintf(text, sizeof text, "%04d-%02d", d.year, d.month);
     return text;
-}
-
-int Digits(const std::string& text, size_t at, size_t count) {
-    if (at + count > text.size())
-        throw std::invalid_argument("");
-    int value = 0;
-    for (size_t k = at; k < at + count; ++k) {
-        if (text[k] < '0' || text[k] > '9')
-            throw std::invalid_argument("");
-        value = value * 10 + (text[k] - '0');
-    }
-    return value;
 }
 
 std::vector<DateTick> DayTicks(double first, double last, double step) {
@@ -247,27 +209,6 @@ void DrawChart(const PlotSession& session, const ControlSeries& series, const Pl
 }
 
 }  // namespace
-
-double DaysSinceEpoch(const std::string& iso) {
-    try {
-        const int year = Digits(iso, 0, 4), month = Digits(iso, 5, 2), day = Digits(iso, 8, 2);
-        if (iso[4] != '-' || iso[7] != '-' || month < 1 || month > 12 || day < 1 || day > 31)
-            throw std::invalid_argument("");
-        double days = static_cast<double>(DaysFromCivil(year, month, day));
-        if (iso.size() > 10 && (iso[10] == 'T' || iso[10] == ' ') && iso.size() >= 16) {
-            const int hour = Digits(iso, 11, 2), minute = Digits(iso, 14, 2);
-            const int second = iso.size() >= 19 && iso[16] == ':' ? Digits(iso, 17, 2) : 0;
-            if (iso[13] != ':' || hour > 23 || minute > 59 || second > 60)
-                throw std::invalid_argument("");
-            days += (hour * 3600 + minute * 60 + second) / 86400.0;
-        } else if (iso.size() > 10 && iso[10] != 'Z') {
-            throw std::invalid_argument("");
-        }
-        return days;
-    } catch (const std::invalid_argument&) {
-        throw std::invalid_argument("not an ISO 8601 date and time: \"" + iso + "\"");
-    }
-}
 
 std::vector<DateTick> DateTicks(double firstDay, double lastDay, int maxTicks) {
     const double daySteps[] = {1.0 / 24, 3.0 / 24, 6.0 / 24, 12.0 / 24, 1, 2, 7, 14};

@@ -14,15 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "record/IsoTime.h"
 #include "report/PlotSession.h"
 #include "report/QcPictureData.h"
 
 namespace xrayutils {
-
-// Days since 1970-01-01T00:00:00 of "YYYY-MM-DD", "YYYY-MM-DDThh:mm" or
-// "YYYY-MM-DDThh:mm:ss" (a space may stand for the T; fractions of a second and a trailing
-// zone are ignored). Throws std::invalid_argument naming the text otherwise.
-double DaysSinceEpoch(const std::string& iso);
 
 // A labelled tick of the date axis, at a whole hour, day, week (Mondays), month or year.
 struct DateTick {

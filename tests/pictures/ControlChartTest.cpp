@@ -20,18 +20,6 @@ std::string PathFor(const std::string& name) {
     return (std::filesystem::temp_directory_path() / name).string();
 }
 
-TEST(DateAxisTest, DaysSinceEpochReadsIsoTimes) {
-    EXPECT_EQ(DaysSinceEpoch("1970-01-01"), 0.0);
-    EXPECT_EQ(DaysSinceEpoch("2000-03-01T00:00:00"), 11017.0);
-    EXPECT_EQ(DaysSinceEpoch("1969-12-31"), -1.0);
-    EXPECT_DOUBLE_EQ(DaysSinceEpoch("2026-01-05T12:00:00"), 20458.5);
-    EXPECT_DOUBLE_EQ(DaysSinceEpoch("2026-01-05 06:00"), 20458.25);
-    EXPECT_DOUBLE_EQ(DaysSinceEpoch("2026-01-05T06:00:00Z"), 20458.25);
-    for (const char* bad : {"", "2026", "2026-1-5", "2026-13-01", "2026-01-05T25:00", "05.01.2026",
-                            "2026-01-05X", "2026-01-05T06"})
-        EXPECT_THROW(DaysSinceEpoch(bad), std::invalid_argument) << bad;
-}
-
 TEST(DateAxisTest, TicksFallOnWholeDatesAtAFittingStep) {
     // Fourteen weeks: weekly ticks are too many for 8, fortnightly ones on Mondays are not.
     const double first = DaysSinceEpoch("2026-01-05"), last = DaysSinceEpoch("2026-04-13");

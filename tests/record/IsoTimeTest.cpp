@@ -5,6 +5,7 @@
 
 namespace {
 
+using xrayutils::DaysSinceEpoch;
 using xrayutils::IsIsoDay;
 using xrayutils::IsoTimeText;
 using xrayutils::ParseIsoTime;
@@ -31,6 +32,18 @@ TEST(IsoTimeTest, TextsThatAreNotCalendarTimesGiveNothing) {
                              "2026-03-07T09:05:61", "2026-03-07X09:05", "2026-03-07T09:05Z",
                              "2026-03-07T9:05", "0999-01-01", "+026-01-01", "2026-03-07T09:05:"})
         EXPECT_FALSE(ParseIsoTime(text).has_value()) << text;
+}
+
+TEST(IsoTimeTest, DaysSinceEpochRefusesDaysTheMonthDoesNotHave) {
+    EXPECT_EQ(DaysSinceEpoch("1970-01-01"), 0.0);
+    EXPECT_EQ(DaysSinceEpoch("2000-03-01T00:00:00"), 11017.0);
+    EXPECT_EQ(DaysSinceEpoch("1969-12-31"), -1.0);
+    EXPECT_DOUBLE_EQ(DaysSinceEpoch("2026-01-05T12:00:00"), 20458.5);
+    EXPECT_DOUBLE_EQ(DaysSinceEpoch("2026-01-05 06:00"), 20458.25);
+    EXPECT_DOUBLE_EQ(DaysSinceEpoch("2026-01-05T06:00:00Z"), 20458.25);
+    for (const char* bad : {"", "2026", "2026-1-5", "2026-13-01", "2026-01-05T25:00", "05.01.2026",
+                            "2026-01-05X", "2026-01-05T06", "2026-02-31", "2025-02-29"})
+        EXPECT_THROW(DaysSinceEpoch(bad), std::invalid_argument) << bad;
 }
 
 }  // namespace
