@@ -13,9 +13,6 @@ namespace {
 using dmhost::TagKind;
 using dmhost::TagValue;
 
-const char* const kMonthNames[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                   "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-
 // The thickness keyword of each window type, in the order of the types.
 const char* const kWindowKeywords[] = {"TBEWIND", "TALWIND", "TPYWIND",
                                        "TBNWIND", "TDIWIND", "THCWIND"};
@@ -102,7 +99,7 @@ class HeaderLines {
     explicit HeaderLines(const dmhost::ImageSnapshot& image) : fImage(image) {}
 
     void Add(const std::string& keyword, const std::string& value, const std::string& unit = "") {
-        fLines.push_back(EmsaHeaderLine{keyword, unit, value});
+        fLines.push_back(xray::EMSAHeaderLine{keyword, unit, value});
     }
     void AddIfGiven(const std::string& keyword, const std::string& value) {
         if (!value.empty())
@@ -113,11 +110,11 @@ class HeaderLines {
         if (tag != nullptr && std::isfinite(tag->doubleValue))
             Add(keyword, FormatDouble(tag->doubleValue), unit);
     }
-    std::vector<EmsaHeaderLine> Take() { return std::move(fLines); }
+    std::vector<xray::EMSAHeaderLine> Take() { return std::move(fLines); }
 
   private:
     const dmhost::ImageSnapshot& fImage;
-    std::vector<EmsaHeaderLine> fLines;
+    std::vector<xray::EMSAHeaderLine> fLines;
 };
 
 // The import ends an energy-loss acquisition the dwell (or integration) time after its
@@ -202,7 +199,7 @@ std::string StandardDate(const std::string& dateText) {
         year < 0) {
         return "";
     }
-    return TwoDigits(day) + "-" + kMonthNames[month - 1] + "-" + std::to_string(year);
+    return xray::EMSADateText(day, month, year);
 }
 
 std::string StandardTime(const std::string& clockText) {
@@ -213,7 +210,7 @@ std::string StandardTime(const std::string& clockText) {
            TwoDigits(second % 60);
 }
 
-std::vector<EmsaHeaderLine> EmsaHeaderOf(const dmhost::ImageSnapshot& image) {
+std::vector<xray::EMSAHeaderLine> EmsaHeaderOf(const dmhost::ImageSnapshot& image) {
     HeaderLines lines(image);
     lines.Add("FORMAT", "EMSA/MAS Spectral Data File");
     lines.Add("VERSION", "1.0");

@@ -20,20 +20,15 @@
 #include <string>
 #include <vector>
 
+#include "emsa/EMSAWriter.h"
 #include "host/StandInHost.h"
 
 namespace xrayutils {
 
-struct EmsaHeaderLine {
-    std::string keyword;
-    std::string unit;  // empty for most keywords
-    std::string value;
-};
-
 // The number of values on each data line.
 constexpr int kEmsaValuesPerLine = 5;
 
-std::vector<EmsaHeaderLine> EmsaHeaderOf(const dmhost::ImageSnapshot& image);
+std::vector<xray::EMSAHeaderLine> EmsaHeaderOf(const dmhost::ImageSnapshot& image);
 
 // "m/d/y" as the import writes dates, as the standard's "DD-MMM-YYYY"; empty when it is
 // not a date with a month from 1 to 12.

@@ -3,9 +3,11 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "cli/EmsaHeader.h"
 #include "cli/ImageDescription.h"
+#include "emsa/EMSAWriter.h"
 
 namespace xrayutils {
 namespace {
@@ -36,22 +38,6 @@ std::string ValueText(const dmhost::ImageSnapshot& image, size_t i) {
     return FormatDouble(image.values[i]);
 }
 
-// "#KEYWORD-unit: value": the keyword field fills columns 2 to 13, the unit at its end.
-std::string StandardLine(const EmsaHeaderLine& line) {
-    const std::string unit = line.unit.empty() ? "" : "-" + line.unit;
-    std::string field = line.keyword;
-    if (field.size() + unit.size() < 12)
-        field.resize(12 - unit.size(), ' ');
-    return "#" + field + unit + ": " + line.value + "\n";
-}
-
-void WriteEmsaData(const dmhost::ImageSnapshot& image, std::ostream& out) {
-    for (size_t i = 0; i < image.values.size(); ++i) {
-        const bool lineEnd = (i + 1) % kEmsaValuesPerLine == 0 || i + 1 == image.values.size();
-        out << ValueText(image, i) << (lineEnd ? "\n" : ", ");
-    }
-}
-
 }  // namespace
 
 void WriteImageCsv(const dmhost::ImageSnapshot& image, const std::string& path) {
@@ -69,13 +55,12 @@ void WriteImageCsv(const dmhost::ImageSnapshot& image, const std::string& path) 
 }
 
 void WriteImageEmsa(const dmhost::ImageSnapshot& image, const std::string& path) {
+    std::vector<std::string> values;
+    values.reserve(image.values.size());
+    for (size_t i = 0; i < image.values.size(); ++i)
+        values.push_back(ValueText(image, i));
     OutputFile file(path);
-    std::ostream& out = file.stream();
-    for (const EmsaHeaderLine& line : EmsaHeaderOf(image))
-        out << StandardLine(line);
-    out << StandardLine({"SPECTRUM", "", "Spectral Data Starts Here"});
-    WriteEmsaData(image, out);
-    out << StandardLine({"ENDOFDATA", "", ""});
+    file.stream() << xray::EMSAFileText(EmsaHeaderOf(image), values, kEmsaValuesPerLine);
     file.Close();
 }
 

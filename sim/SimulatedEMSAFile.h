@@ -14,10 +14,6 @@
 
 namespace xray {
 
-// One header line: `keyword` and `unit` ("" for none) right-aligned before the colon.
-std::string EMSAHeaderLine(const std::string& keyword, const std::string& unit,
-                           const std::string& value);
-
 // The acquisition time the simulated files carry unless told otherwise.
 CalendarTime SimulatedAcquisitionTime();
 

@@ -15,7 +15,7 @@ using namespace xray;
 namespace {
 
 using dmhost::TagValue;
-using xrayutils::EmsaHeaderLine;
+using xray::EMSAHeaderLine;
 
 std::string TwoDigits(int64_t value) {
     return (value < 10 ? "0" : "") + std::to_string(value);
@@ -43,9 +43,9 @@ TEST(StandardDate, MonthNumberBecomesItsName) {
         EXPECT_EQ(xrayutils::StandardDate(text), "") << text;
 }
 
-std::vector<std::string> Keywords(const std::vector<EmsaHeaderLine>& lines) {
+std::vector<std::string> Keywords(const std::vector<EMSAHeaderLine>& lines) {
     std::vector<std::string> keywords;
-    for (const EmsaHeaderLine& line : lines)
+    for (const EMSAHeaderLine& line : lines)
         keywords.push_back(line.keyword);
     return keywords;
 }
@@ -61,7 +61,7 @@ dmhost::ImageSnapshot Image(float scale, const std::string& units, const std::st
     return image;
 }
 
-bool HasKeyword(const std::vector<EmsaHeaderLine>& lines, const std::string& keyword) {
+bool HasKeyword(const std::vector<EMSAHeaderLine>& lines, const std::string& keyword) {
     const std::vector<std::string> keywords = Keywords(lines);
     return std::find(keywords.begin(), keywords.end(), keyword) != keywords.end();
 }
