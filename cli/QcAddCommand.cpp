@@ -19,9 +19,8 @@ namespace {
 // records as it goes.
 constexpr size_t kBatch = 16;
 
-// The evaluations that failed, by their record keys.
-std::string FailedEvaluations(const SpectrumEvaluation& e) {
-    const Json record = NiOxRecord(e);
+// The evaluations that failed, by their record keys, with their messages.
+std::string FailedEvaluations(const Json& record) {
     std::string failed;
     for (const auto& [key, message] : record["errors"].items())
         failed += (failed.empty() ? "" : ", ") + key + " (" + message.get<std::string>() + ")";
@@ -62,7 +61,7 @@ class QcAddCommand : public QcSubcommand {
         const std::optional<std::string> acquired = AcquiredOption();
         if (fDetector.empty())
             throw UsageError("--detector needs a name");
-        QcStore store = context.Open(QcStore::Access::kWrite);
+        const std::unique_ptr<QcStore> store = context.Open(QcStore::Access::kWrite);
         xray::NiOxSelection selection = xray::NiOxSelection::All();
         selection.solidAngle = selection.detectorEfficiency = fThickness.has_value();
         bool failed = false;
@@ -73,7 +72,7 @@ class QcAddCommand : public QcSubcommand {
                 evaluations[k] = EvaluateSpectrumFile(fFiles[first + k], selection, fThickness);
             });
             for (const SpectrumEvaluation& e : evaluations) {
-                failed |= !Record(store, e, acquired, context.out);
+                failed |= !Record(*store, e, acquired, context.out);
                 context.out.flush();
             }
         }
@@ -110,8 +109,8 @@ class QcAddCommand : public QcSubcommand {
                    "give it with --acquired\n";
             return false;
         }
-        QcNewEntry entry{fDetector, acquiredOption ? *acquiredOption : fileTime.get<std::string>(),
-                         fNote, &e};
+        const QcEntry entry = NewQcEntry(
+            fDetector, acquiredOption ? *acquiredOption : fileTime.get<std::string>(), fNote, e);
         QcAddOutcome outcome;
         try {
             outcome = store.Add(entry);
@@ -127,7 +126,7 @@ class QcAddCommand : public QcSubcommand {
         out << file << ": entry " << outcome.id << " of detector " << fDetector << ", acquired "
             << entry.acquired;
         if (e.results.AnyFailed())
-            out << "; failed: " << FailedEvaluations(e);
+            out << "; failed: " << FailedEvaluations(entry.record);
         out << "\n";
         return true;
     }

@@ -72,9 +72,9 @@ class QcCheckCommand : public QcSubcommand {
     }
 
     int Run(const QcContext& context) override {
-        QcStore store = context.Open(QcStore::Access::kRead);
-        const std::vector<QcEntry> entries = store.Entries(fDetector);
-        const std::vector<QcLimit> limits = store.Limits(fDetector);
+        const std::unique_ptr<QcStore> store = context.Open(QcStore::Access::kRead);
+        const std::vector<QcEntry> entries = LoadEntries(*store, fDetector);
+        const std::vector<QcLimit> limits = store->Limits(fDetector);
         if (limits.empty())
             throw QcError("detector " + fDetector +
                           " has no control limits; set them from a baseline with \"xrayutils "

@@ -72,10 +72,10 @@ class QcDetectorsCommand : public QcSubcommand {
     }
 
     int Run(const QcContext& context) override {
-        QcStore store = context.Open(QcStore::Access::kRead);
-        const std::vector<QcDetector> detectors = store.Detectors();
+        const std::unique_ptr<QcStore> store = context.Open(QcStore::Access::kRead);
+        const std::vector<QcDetector> detectors = store->Detectors();
         if (detectors.empty()) {
-            context.out << "No detectors in " << store.Path() << " yet.\n";
+            context.out << "No detectors in " << store->Where() << " yet.\n";
             return kSuccess;
         }
         std::ostream& out = context.out;
@@ -103,8 +103,8 @@ class QcReferenceCommand : public QcSubcommand {
     }
 
     int Run(const QcContext& context) override {
-        QcStore store = context.Open(QcStore::Access::kWrite);
-        store.SetReference(fDetector, fEntry);
+        const std::unique_ptr<QcStore> store = context.Open(QcStore::Access::kWrite);
+        store->SetReference(fDetector, fEntry);
         context.out << "Entry " << fEntry << " is the reference of detector " << fDetector
                     << ": contamination is measured against it.\n";
         return kSuccess;
@@ -128,8 +128,8 @@ class QcCullCommand : public QcSubcommand {
     }
 
     int Run(const QcContext& context) override {
-        QcStore store = context.Open(QcStore::Access::kWrite);
-        store.SetCulled(fEntry, !fUndo);
+        const std::unique_ptr<QcStore> store = context.Open(QcStore::Access::kWrite);
+        store->SetCulled(fEntry, !fUndo);
         context.out << "Entry " << fEntry
                     << (fUndo ? " is taken back into limits and checks.\n"
                               : " is culled: left out of limits and checks.\n");
@@ -143,13 +143,13 @@ class QcCullCommand : public QcSubcommand {
 
 }  // namespace
 
-QcStore QcContext::Open(QcStore::Access access) const {
+std::unique_ptr<QcStore> QcContext::Open(QcStore::Access access) const {
     if (defaultPath && access == QcStore::Access::kWrite) {
         std::error_code ignored;  // a folder that cannot be made shows when the file cannot
         std::filesystem::create_directories(std::filesystem::path(databasePath).parent_path(),
                                             ignored);
     }
-    return QcStore(databasePath, access);
+    return std::make_unique<SqliteQcStore>(databasePath, access);
 }
 
 std::string TableNumber(std::optional<double> value) {

@@ -18,6 +18,7 @@
 
 #include "qc/QcHistory.h"
 #include "qc/QcStore.h"
+#include "qc/SqliteQcStore.h"
 
 namespace CLI {
 class App;
@@ -30,7 +31,7 @@ struct QcContext {
     bool defaultPath = false;  // the folder of the default path is made when first written
     std::ostream& out;
 
-    QcStore Open(QcStore::Access access) const;
+    std::unique_ptr<QcStore> Open(QcStore::Access access) const;
 };
 
 class QcSubcommand {

@@ -108,15 +108,16 @@ class QcLimitsCommand : public QcSubcommand {
         for (const std::string& setting : fSettings)
             settings.push_back(ParseSetting(setting));
         const bool changes = fBaseline || !fFrom.empty() || !fSettings.empty();
-        QcStore store = context.Open(changes ? QcStore::Access::kWrite : QcStore::Access::kRead);
+        const std::unique_ptr<QcStore> store =
+            context.Open(changes ? QcStore::Access::kWrite : QcStore::Access::kRead);
         std::ostream& out = context.out;
         if (changes) {
-            const std::vector<QcLimit> limits = fSettings.empty() ? BaselineOf(store) : settings;
-            store.SaveLimits(fDetector, limits);
+            const std::vector<QcLimit> limits = fSettings.empty() ? BaselineOf(*store) : settings;
+            store->SaveLimits(fDetector, limits);
             if (!fJson && fSettings.empty())
                 WriteUncovered(out, limits);
         }
-        const std::vector<QcLimit> current = store.Limits(fDetector);
+        const std::vector<QcLimit> current = store->Limits(fDetector);
         if (fJson) {
             out << LimitsJson(current).dump(2) << "\n";
         } else {
@@ -136,7 +137,7 @@ class QcLimitsCommand : public QcSubcommand {
 
     std::vector<QcLimit> BaselineOf(QcStore& store) const {
         std::vector<QcEntry> baseline;
-        for (QcEntry& entry : store.Entries(fDetector))
+        for (QcEntry& entry : LoadEntries(store, fDetector))
             if (!entry.culled && InBaseline(entry, baseline.size()))
                 baseline.push_back(std::move(entry));
         if (fBaseline && baseline.size() < *fBaseline)

@@ -69,8 +69,8 @@ class QcListCommand : public QcSubcommand {
     }
 
     int Run(const QcContext& context) override {
-        QcStore store = context.Open(QcStore::Access::kRead);
-        const std::vector<QcEntry> entries = store.Entries(fDetector);
+        const std::unique_ptr<QcStore> store = context.Open(QcStore::Access::kRead);
+        const std::vector<QcEntry> entries = LoadEntries(*store, fDetector);
         std::ostream& out = context.out;
         if (fJson) {
             Json all = Json::array();

@@ -36,9 +36,9 @@ class QcChartCommand : public QcSubcommand {
     int Run(const QcContext& context) override {
         if (fQuantity != "all")
             QcQuantityIndex(fQuantity);  // refuses an unknown quantity before the store opens
-        QcStore store = context.Open(QcStore::Access::kRead);
+        const std::unique_ptr<QcStore> store = context.Open(QcStore::Access::kRead);
         const QcReport report =
-            MakeQcReport(fDetector, store.Entries(fDetector), store.Limits(fDetector));
+            MakeQcReport(fDetector, LoadEntries(*store, fDetector), store->Limits(fDetector));
         std::vector<ControlSeries> charts;
         for (const ControlSeries& series : report.charts)
             if (fQuantity == "all" || series.quantity == fQuantity)
@@ -78,9 +78,9 @@ class QcReportCommand : public QcSubcommand {
     }
 
     int Run(const QcContext& context) override {
-        QcStore store = context.Open(QcStore::Access::kRead);
+        const std::unique_ptr<QcStore> store = context.Open(QcStore::Access::kRead);
         const QcReport report =
-            MakeQcReport(fDetector, store.Entries(fDetector), store.Limits(fDetector));
+            MakeQcReport(fDetector, LoadEntries(*store, fDetector), store->Limits(fDetector));
         WritePageFile(fOutput, WriteQcReportPage(report));
         context.out << "Wrote " << fOutput << "\n";
         return kSuccess;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "qc/QcStore.h"
+
 namespace xrayutils {
 
 namespace {
@@ -107,6 +109,41 @@ Json EntryJson(const QcEntry& entry) {
         j[key] = value;
     j["contamination"] = entry.contamination ? ContaminationJson(*entry.contamination) : Json();
     return j;
+}
+
+QcEntry NewQcEntry(const std::string& detector, const std::string& acquired,
+                   const std::string& note, const SpectrumEvaluation& evaluation) {
+    QcEntry entry;
+    entry.detector = detector;
+    entry.acquired = acquired;
+    entry.file = evaluation.spectrum.file;
+    entry.note = note;
+    entry.thickness = evaluation.thickness;
+    entry.programVersion = XRAY_PROGRAM_VERSION;
+    entry.record = NiOxRecord(evaluation);
+    entry.spectrum.counts = evaluation.spectrum.counts;
+    entry.spectrum.offset = evaluation.spectrum.offset;
+    entry.spectrum.step = evaluation.spectrum.step;
+    entry.spectrum.acquisition =
+        AcquisitionOf(evaluation.spectrum.record, evaluation.thickness.value_or(0.0));
+    return entry;
+}
+
+void ComputeTrackedValues(std::vector<QcEntry>& entries) {
+    const auto reference =
+        std::find_if(entries.begin(), entries.end(), [](const QcEntry& e) { return e.reference; });
+    for (QcEntry& entry : entries) {
+        entry.contamination.reset();
+        if (!entry.reference && reference != entries.end())
+            entry.contamination = ContaminationAgainst(entry.spectrum, reference->spectrum);
+        entry.values = TrackedValues(entry.record, entry.contamination);
+    }
+}
+
+std::vector<QcEntry> LoadEntries(QcStore& store, const std::string& detector) {
+    std::vector<QcEntry> entries = store.Entries(detector);
+    ComputeTrackedValues(entries);
+    return entries;
 }
 
 }  // namespace xrayutils

@@ -18,7 +18,9 @@
 
 #include "niox/Contamination.h"
 #include "niox/NiOxNumbers.h"
+#include "niox/SolidAngle.h"
 #include "record/NiOxRecord.h"
+#include "record/SpectrumEvaluation.h"
 
 namespace xrayutils {
 
@@ -51,6 +53,11 @@ struct QcValue {
                                   // message, or that it is not a finite number
 };
 
+// An entry's spectrum as recorded, enough to evaluate it again or to draw it.
+struct QcSpectrum : ModuleSpectrum {
+    xray::SolidAngleInput acquisition;  // as the solid angle read them, thickness included
+};
+
 struct QcEntry {
     int64_t id = 0;
     std::string detector;
@@ -63,6 +70,7 @@ struct QcEntry {
     std::string recorded;             // "YYYY-MM-DDThh:mm:ssZ", when it was recorded (UTC)
     std::string programVersion;       // of the xrayutils that recorded it
     Json record;                      // its niox record, as `niox --json` writes it
+    QcSpectrum spectrum;
     // Its ice and carbon layers less the reference's; absent for the reference itself.
     std::optional<xray::Contamination> contamination;
     std::vector<QcValue> values;  // one per tracked quantity, in QcTrackedQuantities() order
@@ -73,6 +81,20 @@ struct QcEntry {
 // The tracked values of a niox record and its contamination against the reference.
 std::vector<QcValue> TrackedValues(const Json& record,
                                    const std::optional<xray::Contamination>& contamination);
+
+// The entry that records an evaluated file: its spectrum, acquisition values and niox record
+// (made here, once), acquired at `acquired`, by this program. REQUIRES: the file was read.
+QcEntry NewQcEntry(const std::string& detector, const std::string& acquired,
+                   const std::string& note, const SpectrumEvaluation& evaluation);
+
+// Gives each stored entry its contamination against the entry marked as the reference
+// (none for the reference itself) and its tracked values.
+void ComputeTrackedValues(std::vector<QcEntry>& entries);
+
+class QcStore;
+
+// The detector's entries from the store, with their tracked values.
+std::vector<QcEntry> LoadEntries(QcStore& store, const std::string& detector);
 
 // The entry as `qc list --json` writes it: its niox record with "id", "detector",
 // "acquired", "culled", "note", "recorded" and "program_version" before the record's keys

@@ -13,13 +13,13 @@ using namespace xray;
 
 namespace {
 
-EnergyCountTable TableOf(const ReadSpectrum& s, size_t rows) {
+EnergyCountTable TableOf(const ModuleSpectrum& s, size_t rows) {
     return MakeEnergyCountTable(s.counts.data(), static_cast<int32_t>(rows), s.offset, s.step);
 }
 
 }  // namespace
 
-NiOxSpectrum ReadSpectrum::AsNiOxSpectrum() const {
+NiOxSpectrum ModuleSpectrum::AsNiOxSpectrum() const {
     return NiOxSpectrum{counts.data(), static_cast<int32_t>(counts.size()), offset, step};
 }
 
@@ -81,7 +81,7 @@ SpectrumEvaluation EvaluateSpectrumFile(const std::string& path, const NiOxSelec
     return e;
 }
 
-Contamination ContaminationAgainst(const ReadSpectrum& file, const ReadSpectrum& reference) {
+Contamination ContaminationAgainst(const ModuleSpectrum& file, const ModuleSpectrum& reference) {
     const size_t rows = std::min(file.counts.size(), reference.counts.size());
     return EvaluateContaminationOfSpectra(TableOf(file, file.counts.size()),
                                           TableOf(reference, rows));

@@ -21,17 +21,22 @@
 
 namespace xrayutils {
 
-// A spectrum file as read, and the spectrum the module's evaluations see.
-struct ReadSpectrum {
-    std::string file;       // the path as given
-    std::string name;       // base name: folders and the last extension removed
-    std::string readError;  // why the file could not be read; empty when it was
-    xray::EMSASpectrum record;
+// A spectrum as the module holds an imported one: channels and calibration as 4-byte reals.
+struct ModuleSpectrum {
     std::vector<double> counts;  // channels, each narrowed to a 4-byte real
     float offset = 0.0f;         // keV, the energy of channel 0
     float step = 0.0f;           // keV per channel
 
+    // Borrows the counts: valid while this spectrum lives and its counts are not changed.
     xray::NiOxSpectrum AsNiOxSpectrum() const;
+};
+
+// A spectrum file as read, and the spectrum the module's evaluations see.
+struct ReadSpectrum : ModuleSpectrum {
+    std::string file;       // the path as given
+    std::string name;       // base name: folders and the last extension removed
+    std::string readError;  // why the file could not be read; empty when it was
+    xray::EMSASpectrum record;
 };
 
 struct SpectrumEvaluation {
@@ -56,8 +61,9 @@ SpectrumEvaluation EvaluateSpectrumFile(const std::string& path,
                                         std::optional<double> thickness);
 
 // The contamination of `file` less that of `reference`, as Zor_NiOxIceC computes spectrum 1
-// less spectrum 2 with the file as spectrum 1. REQUIRES: both were read.
-xray::Contamination ContaminationAgainst(const ReadSpectrum& file, const ReadSpectrum& reference);
+// less spectrum 2 with the file as spectrum 1.
+xray::Contamination ContaminationAgainst(const ModuleSpectrum& file,
+                                         const ModuleSpectrum& reference);
 
 }  // namespace xrayutils
 

@@ -17,12 +17,9 @@ namespace {
 
 using ::testing::HasSubstr;
 using testsupport::ProgramRun;
+using testsupport::RunXrayUtils;
 
 using testsupport::TestFile;
-
-ProgramRun RunXrayUtils(const std::string& arguments) {
-    return testsupport::RunProgramInTest(XRAYUTILS_PATH, arguments);
-}
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

@@ -19,17 +19,11 @@ namespace {
 using nlohmann::json;
 using ::testing::HasSubstr;
 using testsupport::ProgramRun;
+using testsupport::Quoted;
+using testsupport::RunXrayUtils;
 
 const std::string kSample = std::string(EXAMPLES_DIR) + "/NiOx-sample.msa";
 const std::string kIceCarbon = std::string(EXAMPLES_DIR) + "/NiOx-sample-ice-carbon.msa";
-
-ProgramRun RunXrayUtils(const std::string& arguments) {
-    return testsupport::RunProgramInTest(XRAYUTILS_PATH, arguments);
-}
-
-std::string Quoted(const std::string& path) {
-    return "\"" + path + "\"";
-}
 
 // A 10 kV spectrum of a sample without nickel or molybdenum: the Bremsstrahlung alone, and
 // no BEAMKV or TIME line.

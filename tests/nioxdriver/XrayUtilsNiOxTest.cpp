@@ -14,6 +14,7 @@
 namespace {
 
 using testsupport::ProgramRun;
+using testsupport::RunXrayUtils;
 
 std::string ReadAll(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -23,10 +24,6 @@ std::string ReadAll(const std::string& path) {
 }
 
 using testsupport::TestFile;
-
-ProgramRun RunXrayUtils(const std::string& arguments) {
-    return testsupport::RunProgramInTest(XRAYUTILS_PATH, arguments);
-}
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

@@ -16,18 +16,12 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using testsupport::ProgramRun;
+using testsupport::Quoted;
+using testsupport::RunXrayUtils;
 using testsupport::ReadBinaryFile;
 
 const std::string kSample = std::string(EXAMPLES_DIR) + "/NiOx-sample.msa";
 const std::string kIceCarbon = std::string(EXAMPLES_DIR) + "/NiOx-sample-ice-carbon.msa";
-
-ProgramRun RunXrayUtils(const std::string& arguments) {
-    return testsupport::RunProgramInTest(XRAYUTILS_PATH, arguments);
-}
-
-std::string Quoted(const std::string& path) {
-    return "\"" + path + "\"";
-}
 
 // A spectrum file with the given title, step (keV) and counts from `count(i)`.
 template <typename Count>

@@ -14,7 +14,7 @@
 #include <set>
 #include <thread>
 
-#include "qc/QcStore.h"
+#include "qc/SqliteQcStore.h"
 #include "tests/qc/QcTestFiles.h"
 
 namespace {
@@ -68,11 +68,11 @@ class QcProcessTest : public ::testing::Test {
 
     // Every entry is whole: its record and all its channels are there.
     std::vector<QcEntry> WholeEntries() {
-        QcStore store(fDatabase, QcStore::Access::kRead);
-        std::vector<QcEntry> entries = store.Entries("EDS-1");
+        SqliteQcStore store(fDatabase, QcStore::Access::kRead);
+        std::vector<QcEntry> entries = LoadEntries(store, "EDS-1");
         for (const QcEntry& entry : entries) {
             EXPECT_TRUE(entry.record.contains("energy_resolution")) << entry.id;
-            EXPECT_EQ(store.Spectrum(entry.id).counts.size(), 2048u) << entry.id;
+            EXPECT_EQ(entry.spectrum.counts.size(), 2048u) << entry.id;
         }
         return entries;
     }

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "qc/QcStore.h"
+#include "qc/SqliteQcStore.h"
 #include "tests/qc/QcTestFiles.h"
 
 #ifndef _WIN32
@@ -48,7 +48,7 @@ class QcStoreTest : public ::testing::Test {
 
     QcAddOutcome Add(QcStore& store, const std::string& detector, const SpectrumEvaluation& e,
                      const std::string& acquired) {
-        return store.Add(QcNewEntry{detector, acquired, "", &e});
+        return store.Add(NewQcEntry(detector, acquired, "", e));
     }
 
     std::string fFolder;
@@ -60,15 +60,15 @@ TEST_F(QcStoreTest, EntriesComeBackInAcquisitionOrderAsTheyWereEvaluated) {
     const SpectrumEvaluation& late = Evaluated("late.msa", Week(3), WeekTime(3));
     const SpectrumEvaluation& early = Evaluated("early.msa", Week(1), WeekTime(1));
     {
-        QcStore store(fDatabase, QcStore::Access::kWrite);
+        SqliteQcStore store(fDatabase, QcStore::Access::kWrite);
         EXPECT_EQ(Add(store, "EDS-1", late, "2026-01-19T09:00:00").id, 1);
-        QcNewEntry entry{"EDS-1", "2026-01-05T09:00:00", "after the service", &early};
-        const QcAddOutcome outcome = store.Add(entry);
+        const QcAddOutcome outcome =
+            store.Add(NewQcEntry("EDS-1", "2026-01-05T09:00:00", "after the service", early));
         EXPECT_TRUE(outcome.added);
         EXPECT_EQ(outcome.id, 2);
     }
-    QcStore store(fDatabase, QcStore::Access::kRead);
-    const std::vector<QcEntry> entries = store.Entries("EDS-1");
+    SqliteQcStore store(fDatabase, QcStore::Access::kRead);
+    const std::vector<QcEntry> entries = LoadEntries(store, "EDS-1");
     ASSERT_EQ(entries.size(), 2u);
     const QcEntry& first = entries[0];
     EXPECT_EQ(first.id, 2) << "acquired first, recorded second";
@@ -86,7 +86,7 @@ TEST_F(QcStoreTest, EntriesComeBackInAcquisitionOrderAsTheyWereEvaluated) {
               early.results.inverseHoleCount.result->errors[0]);
 
     // The channels and calibration to the bit: the entry evaluates again to the same numbers.
-    const QcSpectrum spectrum = store.Spectrum(first.id);
+    const QcSpectrum& spectrum = first.spectrum;
     EXPECT_EQ(spectrum.counts, early.spectrum.counts);
     EXPECT_EQ(spectrum.offset, early.spectrum.offset);
     EXPECT_EQ(spectrum.step, early.spectrum.step);
@@ -109,7 +109,7 @@ TEST_F(QcStoreTest, EntriesComeBackInAcquisitionOrderAsTheyWereEvaluated) {
 
 TEST_F(QcStoreTest, TheSameSpectrumIsRecordedOncePerDetector) {
     const SpectrumEvaluation& e = Evaluated("a.msa", Week(1), WeekTime(1));
-    QcStore store(fDatabase, QcStore::Access::kWrite);
+    SqliteQcStore store(fDatabase, QcStore::Access::kWrite);
     EXPECT_TRUE(Add(store, "EDS-1", e, "2026-01-05T09:00:00").added);
     const QcAddOutcome again = Add(store, "EDS-1", e, "2026-01-05T09:00:00");
     EXPECT_FALSE(again.added);
@@ -118,7 +118,7 @@ TEST_F(QcStoreTest, TheSameSpectrumIsRecordedOncePerDetector) {
     EXPECT_TRUE(Add(store, "EDS-2", e, "2026-01-05T09:00:00").added) << "another detector";
     const SpectrumEvaluation& other = Evaluated("b.msa", Week(2), WeekTime(1));
     EXPECT_TRUE(Add(store, "EDS-1", other, "2026-01-05T09:00:00").added) << "other channels";
-    EXPECT_EQ(store.Entries("EDS-1").size(), 3u);
+    EXPECT_EQ(LoadEntries(store, "EDS-1").size(), 3u);
     EXPECT_THROW(Add(store, "", e, "2026-01-05T09:00:00"), QcError);
 }
 
@@ -134,12 +134,12 @@ TEST_F(QcStoreTest, ContaminationIsMeasuredAgainstTheReference) {
     const SpectrumEvaluation& clean = Evaluated("w1.msa", LongWeek(1, 0.0), WeekTime(1));
     const SpectrumEvaluation& some = Evaluated("w2.msa", LongWeek(2, 20.0), WeekTime(2));
     const SpectrumEvaluation& more = Evaluated("w3.msa", LongWeek(3, 40.0), WeekTime(3));
-    QcStore store(fDatabase, QcStore::Access::kWrite);
+    SqliteQcStore store(fDatabase, QcStore::Access::kWrite);
     Add(store, "EDS-1", clean, WeekTime(1) + ":00");
     const int64_t middle = Add(store, "EDS-1", some, WeekTime(2) + ":00").id;
     Add(store, "EDS-1", more, WeekTime(3) + ":00");
 
-    std::vector<QcEntry> entries = store.Entries("EDS-1");
+    std::vector<QcEntry> entries = LoadEntries(store, "EDS-1");
     EXPECT_FALSE(entries[0].contamination.has_value());
     EXPECT_FALSE(entries[0].Value("contamination.ice_nm").value.has_value());
     const xray::Contamination expected = ContaminationAgainst(more.spectrum, clean.spectrum);
@@ -151,7 +151,7 @@ TEST_F(QcStoreTest, ContaminationIsMeasuredAgainstTheReference) {
     EXPECT_LT(entries[2].contamination->iceErrors[2], 20.0);
 
     store.SetReference("EDS-1", middle);
-    entries = store.Entries("EDS-1");
+    entries = LoadEntries(store, "EDS-1");
     EXPECT_FALSE(entries[1].contamination.has_value());
     EXPECT_TRUE(entries[1].reference);
     EXPECT_FALSE(entries[0].reference);
@@ -181,7 +181,7 @@ TEST_F(QcStoreTest, ContaminationIsMeasuredAgainstTheReference) {
 TEST_F(QcStoreTest, CullingAndLimitsPersist) {
     const SpectrumEvaluation& e = Evaluated("a.msa", Week(1), WeekTime(1));
     {
-        QcStore store(fDatabase, QcStore::Access::kWrite);
+        SqliteQcStore store(fDatabase, QcStore::Access::kWrite);
         Add(store, "EDS-1", e, "2026-01-05T09:00:00");
         store.SetCulled(1, true);
         EXPECT_THROW(store.SetCulled(2, true), QcError);
@@ -194,8 +194,8 @@ TEST_F(QcStoreTest, CullingAndLimitsPersist) {
                                            16.0 / 6, "set", 0, "set explicitly"}});
         EXPECT_THROW(store.SaveLimits("EDS-9", {fromBaseline}), QcError);
     }
-    QcStore store(fDatabase, QcStore::Access::kRead);
-    EXPECT_TRUE(store.Entries("EDS-1")[0].culled);
+    SqliteQcStore store(fDatabase, QcStore::Access::kRead);
+    EXPECT_TRUE(LoadEntries(store, "EDS-1")[0].culled);
     const std::vector<QcLimit> limits = store.Limits("EDS-1");
     ASSERT_EQ(limits.size(), 2u);
     EXPECT_EQ(limits[0].quantity, "energy_resolution.fwhm_mn_ka_ev") << "in tracked order";
@@ -210,24 +210,24 @@ TEST_F(QcStoreTest, CullingAndLimitsPersist) {
 
 TEST_F(QcStoreTest, ANewHistoryIsMadeOnlyWhenWrittenAndAnEmptyFileIsOne) {
     {
-        QcStore store(fDatabase, QcStore::Access::kRead);
+        SqliteQcStore store(fDatabase, QcStore::Access::kRead);
         EXPECT_TRUE(store.Detectors().empty());
         EXPECT_THROW(store.Entries("EDS-1"), QcError);
     }
     EXPECT_FALSE(std::filesystem::exists(fDatabase)) << "reading makes no file";
 
     qctest::WriteBytes(fDatabase, "");
-    { QcStore store(fDatabase, QcStore::Access::kRead); }
+    { SqliteQcStore store(fDatabase, QcStore::Access::kRead); }
     EXPECT_EQ(std::filesystem::file_size(fDatabase), 0u);
     {
-        QcStore store(fDatabase, QcStore::Access::kWrite);
+        SqliteQcStore store(fDatabase, QcStore::Access::kWrite);
         Add(store, "EDS-1", Evaluated("a.msa", Week(1), WeekTime(1)), "2026-01-05T09:00:00");
     }
-    QcStore store(fDatabase, QcStore::Access::kRead);
-    EXPECT_EQ(store.Entries("EDS-1").size(), 1u);
+    SqliteQcStore store(fDatabase, QcStore::Access::kRead);
+    EXPECT_EQ(LoadEntries(store, "EDS-1").size(), 1u);
     EXPECT_EQ(store.Database().QueryText("PRAGMA journal_mode"), "wal");
     EXPECT_EQ(store.Database().QueryInt("PRAGMA foreign_keys"), 1);
-    EXPECT_THROW((QcStore{fFolder + "/no/such/folder/qc.sqlite", QcStore::Access::kWrite}),
+    EXPECT_THROW((SqliteQcStore{fFolder + "/no/such/folder/qc.sqlite", QcStore::Access::kWrite}),
                  QcError);
 }
 
@@ -248,7 +248,7 @@ class QcDamagedFileTest : public QcStoreTest {
   protected:
     // A QC history of two entries.
     std::string MakeHistory() {
-        QcStore store(fDatabase, QcStore::Access::kWrite);
+        SqliteQcStore store(fDatabase, QcStore::Access::kWrite);
         Add(store, "EDS-1", Evaluated("a.msa", Week(1), WeekTime(1)), "2026-01-05T09:00:00");
         Add(store, "EDS-1", Evaluated("b.msa", Week(2), WeekTime(2)), "2026-01-12T09:00:00");
         return ReadBytes(fDatabase);
@@ -260,7 +260,7 @@ class QcDamagedFileTest : public QcStoreTest {
         qctest::WriteBytes(fDatabase, bytes);
         for (QcStore::Access access : {QcStore::Access::kRead, QcStore::Access::kWrite}) {
             try {
-                QcStore store(fDatabase, access);
+                SqliteQcStore store(fDatabase, access);
                 ADD_FAILURE() << "opened";
             } catch (const QcError& e) {
                 EXPECT_THAT(e.what(), HasSubstr(message));
@@ -317,7 +317,7 @@ TEST_F(QcDamagedFileTest, ATruncatedHistoryIsDamaged) {
 
 TEST_F(QcDamagedFileTest, AFolderIsNotADatabase) {
     std::filesystem::create_directory(fDatabase);
-    EXPECT_THROW((QcStore{fDatabase, QcStore::Access::kWrite}), QcError);
+    EXPECT_THROW((SqliteQcStore{fDatabase, QcStore::Access::kWrite}), QcError);
     EXPECT_TRUE(std::filesystem::is_directory(fDatabase));
 }
 
@@ -329,7 +329,7 @@ TEST_F(QcStoreTest, AWriterKilledInsideItsTransactionLeavesWholeEntries) {
     const SpectrumEvaluation& first = Evaluated("a.msa", Week(1), WeekTime(1));
     const SpectrumEvaluation& second = Evaluated("b.msa", Week(2), WeekTime(2));
     {
-        QcStore store(fDatabase, QcStore::Access::kWrite);
+        SqliteQcStore store(fDatabase, QcStore::Access::kWrite);
         Add(store, "EDS-1", first, "2026-01-05T09:00:00");
     }
     int ready[2];
@@ -341,7 +341,7 @@ TEST_F(QcStoreTest, AWriterKilledInsideItsTransactionLeavesWholeEntries) {
         static int readyPipe = -1;
         readyPipe = ready[1];
         try {
-            QcStore store(fDatabase, QcStore::Access::kWrite);
+            SqliteQcStore store(fDatabase, QcStore::Access::kWrite);
             sqlite3_update_hook(
                 store.Database().Handle(),
                 [](void*, int, const char*, const char* table, sqlite3_int64) {
@@ -368,13 +368,13 @@ TEST_F(QcStoreTest, AWriterKilledInsideItsTransactionLeavesWholeEntries) {
     ASSERT_TRUE(stopped) << "the child never reached the entry's row";
     ASSERT_TRUE(WIFSIGNALED(status));
 
-    QcStore store(fDatabase, QcStore::Access::kWrite);
-    std::vector<QcEntry> entries = store.Entries("EDS-1");
+    SqliteQcStore store(fDatabase, QcStore::Access::kWrite);
+    std::vector<QcEntry> entries = LoadEntries(store, "EDS-1");
     ASSERT_EQ(entries.size(), 1u) << "the half-written entry is gone";
     EXPECT_EQ(entries[0].record, NiOxRecord(first));
     EXPECT_EQ(store.Database().QueryInt("SELECT count(*) FROM entries"), 1);
     EXPECT_TRUE(Add(store, "EDS-1", second, "2026-01-12T09:00:00").added);
-    EXPECT_EQ(store.Entries("EDS-1").size(), 2u);
+    EXPECT_EQ(LoadEntries(store, "EDS-1").size(), 2u);
 }
 #endif
 

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <set>
 
-#include "qc/QcStore.h"
+#include <nlohmann/json.hpp>
+
+#include "qc/Sqlite.h"
 #include "tests/qc/QcTestFiles.h"
 
 namespace {
@@ -18,14 +20,8 @@ using qctest::Week;
 using qctest::WeekTime;
 using ::testing::HasSubstr;
 using testsupport::ProgramRun;
-
-std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
-
-ProgramRun RunXrayUtils(const std::string& arguments) {
-    return testsupport::RunProgramInTest(XRAYUTILS_PATH, arguments);
-}
+using testsupport::Quoted;
+using testsupport::RunXrayUtils;
 
 class XrayUtilsQcTest : public ::testing::Test {
   protected:

@@ -54,4 +54,12 @@ ProgramRun RunProgramInTest(const std::string& program, const std::string& argum
     return RunProgram("\"" + program + "\" " + arguments, TestFile(".out"), TestFile(".err"));
 }
 
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+ProgramRun RunXrayUtils(const std::string& arguments) {
+    return RunProgramInTest(XRAYUTILS_PATH, arguments);
+}
+
 }  // namespace testsupport

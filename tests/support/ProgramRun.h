@@ -32,6 +32,13 @@ std::string TestFile(const std::string& suffix);
 // going to files named after the running test.
 ProgramRun RunProgramInTest(const std::string& program, const std::string& arguments);
 
+// `text` in double quotes, as the command interpreter takes a path with blanks.
+std::string Quoted(const std::string& text);
+
+// Runs the built xrayutils program with `arguments` (already quoted where needed), as
+// RunProgramInTest does.
+ProgramRun RunXrayUtils(const std::string& arguments);
+
 }  // namespace testsupport
 
 #endif  // XRAY_TESTS_SUPPORT_PROGRAMRUN_H

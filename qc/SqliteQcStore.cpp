@@ -1,4 +1,4 @@
-#include "qc/QcStore.h"
+#include "qc/SqliteQcStore.h"
 
 #include <array>
 #include <cstring>
@@ -97,15 +97,15 @@ FileState InspectFile(const std::string& path) {
     if (!file.read(reinterpret_cast<char*>(header.data()), kHeaderBytes) ||
         std::memcmp(header.data(), kSqliteMagic, sizeof kSqliteMagic) != 0)
         throw QcError(Unchanged(path, "is not a QC database: it is not an SQLite database"));
-    if (BigEndianAt(header, 68) != QcStore::kApplicationId)
+    if (BigEndianAt(header, 68) != SqliteQcStore::kApplicationId)
         throw QcError(Unchanged(path,
                                 "is an SQLite database of another program, not a QC "
                                 "database of xrayutils"));
     const uint32_t version = BigEndianAt(header, 60);
-    if (version > QcStore::kSchemaVersion)
+    if (version > SqliteQcStore::kSchemaVersion)
         throw QcError(Unchanged(path, "is a QC database of a newer xrayutils (schema version " +
                                           std::to_string(version) + "; this one reads up to " +
-                                          std::to_string(QcStore::kSchemaVersion) + ")"));
+                                          std::to_string(SqliteQcStore::kSchemaVersion) + ")"));
     return FileState::kExisting;
 }
 
@@ -148,24 +148,26 @@ std::vector<double> DecodeChannels(const std::vector<unsigned char>& bytes) {
     return counts;
 }
 
-// The spectrum of an entry row as the contamination reads it.
-ReadSpectrum SpectrumOfRow(const SqliteStatement& row, int channels, int offset, int step) {
-    ReadSpectrum s;
-    s.counts = DecodeChannels(row.Blob(channels));
-    s.offset = static_cast<float>(row.Real(offset));
-    s.step = static_cast<float>(row.Real(step));
-    return s;
-}
-
 double RealOrNan(const SqliteStatement& row, int column) {
     return row.OptionalReal(column).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
-}  // namespace
-
-NiOxSpectrum QcSpectrum::AsNiOxSpectrum() const {
-    return NiOxSpectrum{counts.data(), static_cast<int32_t>(counts.size()), offset, step};
+// The spectrum of an entry row: the channels, offset and step from column `channels` on, the
+// voltage, live time, probe current and tilts from column `acquisition` on.
+QcSpectrum SpectrumOfRow(const SqliteStatement& row, int channels, int acquisition) {
+    QcSpectrum s;
+    s.counts = DecodeChannels(row.Blob(channels));
+    s.offset = static_cast<float>(row.Real(channels + 1));
+    s.step = static_cast<float>(row.Real(channels + 2));
+    s.acquisition.voltage = RealOrNan(row, acquisition);
+    s.acquisition.liveTime = RealOrNan(row, acquisition + 1);
+    s.acquisition.probeCurrent = RealOrNan(row, acquisition + 2);
+    s.acquisition.xTilt = RealOrNan(row, acquisition + 3);
+    s.acquisition.yTilt = RealOrNan(row, acquisition + 4);
+    return s;
 }
+
+}  // namespace
 
 std::string DefaultQcDatabasePath(const char* xdgDataHome, const char* home) {
     const std::string relative = "xrayutils/qc.sqlite";
@@ -180,7 +182,7 @@ std::string DefaultQcDatabasePath(const char* xdgDataHome, const char* home) {
 
 // ---- Opening
 
-QcStore::QcStore(const std::string& path, Access access) : fPath(path) {
+SqliteQcStore::SqliteQcStore(const std::string& path, Access access) : fPath(path) {
     try {
         if (InspectFile(path) == FileState::kNew)
             OpenNew(access);
@@ -191,7 +193,7 @@ QcStore::QcStore(const std::string& path, Access access) : fPath(path) {
     }
 }
 
-void QcStore::OpenExisting(Access access) {
+void SqliteQcStore::OpenExisting(Access access) {
     fDatabase.emplace(fPath, SqliteDatabase::Mode::kReadWrite);
     fDatabase->SetBusyTimeout(kBusyTimeoutMilliseconds);
     try {
@@ -208,7 +210,7 @@ void QcStore::OpenExisting(Access access) {
 // that finds another's history there by then checks it like any existing one. It is made
 // with a rollback journal, so its header (application id, version) is in the file itself
 // once committed, then switched to the write-ahead log.
-void QcStore::OpenNew(Access access) {
+void SqliteQcStore::OpenNew(Access access) {
     if (access == Access::kRead) {  // nothing to read: an empty history, and no file made
         fDatabase.emplace(":memory:", SqliteDatabase::Mode::kReadWriteCreate);
         CreateSchema();
@@ -234,7 +236,7 @@ void QcStore::OpenNew(Access access) {
     UseWriteAheadLog();
 }
 
-void QcStore::Validate() {
+void SqliteQcStore::Validate() {
     SqliteTransaction read(*fDatabase, SqliteTransaction::Kind::kDeferred);
     if (fDatabase->QueryInt("PRAGMA application_id") != kApplicationId)
         throw QcError(Unchanged(fPath,
@@ -253,7 +255,7 @@ void QcStore::Validate() {
     read.Commit();
 }
 
-void QcStore::CreateSchema() {
+void SqliteQcStore::CreateSchema() {
     SqliteTransaction write(*fDatabase, SqliteTransaction::Kind::kImmediate);
     fDatabase->Execute(kSchema);
     write.Commit();
@@ -261,13 +263,13 @@ void QcStore::CreateSchema() {
 
 // Another process reading at this moment keeps the mode from changing; it stays as it was
 // and the next writer tries again.
-void QcStore::UseWriteAheadLog() {
+void SqliteQcStore::UseWriteAheadLog() {
     fDatabase->QueryText("PRAGMA journal_mode = WAL");
 }
 
 // ---- Detectors
 
-int64_t QcStore::DetectorId(const std::string& detector) {
+int64_t SqliteQcStore::DetectorId(const std::string& detector) {
     SqliteStatement find = fDatabase->Prepare("SELECT id FROM detectors WHERE name = ?");
     find.Bind(1, detector);
     if (find.Step())
@@ -280,13 +282,13 @@ int64_t QcStore::DetectorId(const std::string& detector) {
                   (known.empty() ? " (it has none yet)" : " (it has " + known + ")"));
 }
 
-int64_t QcStore::AddDetector(const std::string& detector) {
+int64_t SqliteQcStore::AddDetector(const std::string& detector) {
     SqliteStatement add = fDatabase->Prepare("INSERT OR IGNORE INTO detectors (name) VALUES (?)");
     add.Bind(1, detector).Run();
     return DetectorId(detector);
 }
 
-std::vector<QcDetector> QcStore::Detectors() {
+std::vector<QcDetector> SqliteQcStore::Detectors() {
     SqliteStatement s = fDatabase->Prepare(R"sql(
         SELECT d.name, count(e.id), min(e.acquired), max(e.acquired),
                coalesce(d.reference_entry, (SELECT r.id FROM entries r WHERE r.detector_id = d.id
@@ -301,13 +303,11 @@ std::vector<QcDetector> QcStore::Detectors() {
 
 // ---- Entries
 
-QcAddOutcome QcStore::Add(const QcNewEntry& entry) {
+QcAddOutcome SqliteQcStore::Add(const QcEntry& entry) {
     if (entry.detector.empty())
         throw QcError("a detector needs a name");
-    const SpectrumEvaluation& e = *entry.evaluation;
-    const std::vector<unsigned char> channels = EncodeChannels(e.spectrum.counts);
-    const SolidAngleInput a = AcquisitionOf(e.spectrum.record, e.thickness.value_or(0.0));
-    const std::string record = NiOxRecord(e).dump();
+    const std::vector<unsigned char> channels = EncodeChannels(entry.spectrum.counts);
+    const SolidAngleInput& a = entry.spectrum.acquisition;
 
     SqliteTransaction write(*fDatabase, SqliteTransaction::Kind::kImmediate);
     const int64_t detector = AddDetector(entry.detector);
@@ -323,32 +323,31 @@ QcAddOutcome QcStore::Add(const QcNewEntry& entry) {
                              probe_current_na, x_tilt_deg, y_tilt_deg, record, program_version,
                              recorded)
         VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))sql");
-    add.Bind(1, detector).Bind(2, entry.acquired).Bind(3, e.spectrum.file).Bind(4, entry.note);
-    add.Bind(5, e.thickness).Bind(6, static_cast<int64_t>(e.spectrum.counts.size()));
-    add.Bind(7, static_cast<double>(e.spectrum.offset))
-        .Bind(8, static_cast<double>(e.spectrum.step));
+    add.Bind(1, detector).Bind(2, entry.acquired).Bind(3, entry.file).Bind(4, entry.note);
+    add.Bind(5, entry.thickness).Bind(6, static_cast<int64_t>(entry.spectrum.counts.size()));
+    add.Bind(7, static_cast<double>(entry.spectrum.offset))
+        .Bind(8, static_cast<double>(entry.spectrum.step));
     add.BindBlob(9, channels).Bind(10, a.voltage).Bind(11, a.liveTime).Bind(12, a.probeCurrent);
-    add.Bind(13, a.xTilt).Bind(14, a.yTilt).Bind(15, record).Bind(16, XRAY_PROGRAM_VERSION);
-    add.Bind(17, UtcNow()).Run();
+    add.Bind(13, a.xTilt).Bind(14, a.yTilt).Bind(15, entry.record.dump());
+    add.Bind(16, entry.programVersion).Bind(17, UtcNow()).Run();
     const int64_t id = fDatabase->LastInsertId();
     write.Commit();
     return QcAddOutcome{id, true};
 }
 
-std::vector<QcEntry> QcStore::Entries(const std::string& detector) {
+std::vector<QcEntry> SqliteQcStore::Entries(const std::string& detector) {
     SqliteTransaction read(*fDatabase, SqliteTransaction::Kind::kDeferred);
     const int64_t detectorId = DetectorId(detector);
     SqliteStatement s = fDatabase->Prepare(R"sql(
         SELECT id, acquired, file, note, culled, thickness_nm, recorded, program_version, record,
-               channels, offset_kev, step_kev,
                id = coalesce((SELECT reference_entry FROM detectors WHERE id = ?1),
                              (SELECT r.id FROM entries r WHERE r.detector_id = ?1
-                              ORDER BY r.acquired, r.id LIMIT 1))
+                              ORDER BY r.acquired, r.id LIMIT 1)),
+               channels, offset_kev, step_kev, beam_kv, live_time_s, probe_current_na,
+               x_tilt_deg, y_tilt_deg
         FROM entries WHERE detector_id = ?1 ORDER BY acquired, id)sql");
     s.Bind(1, detectorId);
     std::vector<QcEntry> entries;
-    std::vector<ReadSpectrum> spectra;
-    size_t reference = 0;
     while (s.Step()) {
         QcEntry entry;
         entry.id = s.Int(0);
@@ -364,43 +363,16 @@ std::vector<QcEntry> QcStore::Entries(const std::string& detector) {
         if (entry.record.is_discarded())
             throw QcError(fPath + " is a damaged QC database: the record of entry " +
                           std::to_string(entry.id) + " is not JSON");
-        entry.reference = s.Int(12) != 0;
-        if (entry.reference)
-            reference = entries.size();
-        spectra.push_back(SpectrumOfRow(s, 9, 10, 11));
+        entry.reference = s.Int(9) != 0;
+        entry.spectrum = SpectrumOfRow(s, 10, 13);
+        entry.spectrum.acquisition.filmThickness = entry.thickness.value_or(0.0);
         entries.push_back(std::move(entry));
     }
     read.Commit();
-    for (size_t k = 0; k < entries.size(); ++k) {
-        if (!entries[k].reference)
-            entries[k].contamination = ContaminationAgainst(spectra[k], spectra[reference]);
-        entries[k].values = TrackedValues(entries[k].record, entries[k].contamination);
-    }
     return entries;
 }
 
-QcSpectrum QcStore::Spectrum(int64_t entry) {
-    SqliteStatement s = fDatabase->Prepare(R"sql(
-        SELECT channels, offset_kev, step_kev, beam_kv, live_time_s, probe_current_na,
-               x_tilt_deg, y_tilt_deg, thickness_nm FROM entries WHERE id = ?)sql");
-    s.Bind(1, entry);
-    if (!s.Step())
-        throw QcError("no entry " + std::to_string(entry) + " in " + fPath);
-    QcSpectrum spectrum;
-    const ReadSpectrum read = SpectrumOfRow(s, 0, 1, 2);
-    spectrum.counts = read.counts;
-    spectrum.offset = read.offset;
-    spectrum.step = read.step;
-    spectrum.acquisition.voltage = RealOrNan(s, 3);
-    spectrum.acquisition.liveTime = RealOrNan(s, 4);
-    spectrum.acquisition.probeCurrent = RealOrNan(s, 5);
-    spectrum.acquisition.xTilt = RealOrNan(s, 6);
-    spectrum.acquisition.yTilt = RealOrNan(s, 7);
-    spectrum.acquisition.filmThickness = s.OptionalReal(8).value_or(0.0);
-    return spectrum;
-}
-
-void QcStore::SetReference(const std::string& detector, int64_t entry) {
+void SqliteQcStore::SetReference(const std::string& detector, int64_t entry) {
     SqliteTransaction write(*fDatabase, SqliteTransaction::Kind::kImmediate);
     const int64_t detectorId = DetectorId(detector);
     SqliteStatement owner = fDatabase->Prepare("SELECT detector_id FROM entries WHERE id = ?");
@@ -416,7 +388,7 @@ void QcStore::SetReference(const std::string& detector, int64_t entry) {
     write.Commit();
 }
 
-void QcStore::SetCulled(int64_t entry, bool culled) {
+void SqliteQcStore::SetCulled(int64_t entry, bool culled) {
     SqliteTransaction write(*fDatabase, SqliteTransaction::Kind::kImmediate);
     SqliteStatement set = fDatabase->Prepare("UPDATE entries SET culled = ? WHERE id = ?");
     set.Bind(1, int64_t{culled}).Bind(2, entry).Run();
@@ -427,7 +399,7 @@ void QcStore::SetCulled(int64_t entry, bool culled) {
 
 // ---- Limits
 
-void QcStore::SaveLimits(const std::string& detector, const std::vector<QcLimit>& limits) {
+void SqliteQcStore::SaveLimits(const std::string& detector, const std::vector<QcLimit>& limits) {
     SqliteTransaction write(*fDatabase, SqliteTransaction::Kind::kImmediate);
     const int64_t detectorId = DetectorId(detector);
     const std::string now = UtcNow();
@@ -445,7 +417,7 @@ void QcStore::SaveLimits(const std::string& detector, const std::vector<QcLimit>
     write.Commit();
 }
 
-std::vector<QcLimit> QcStore::Limits(const std::string& detector) {
+std::vector<QcLimit> SqliteQcStore::Limits(const std::string& detector) {
     SqliteTransaction read(*fDatabase, SqliteTransaction::Kind::kDeferred);
     const int64_t detectorId = DetectorId(detector);
     SqliteStatement s = fDatabase->Prepare(
