@@ -138,9 +138,4 @@ std::string WriteEnergyResolutionBlock(const EnergyResolution& r) {
            " (eV)\n\n\t\tFWHM at MnKa:  " + Fixed(r.fwhmMnKa, 1) + " (eV)" + kBlockEnd;
 }
 
-std::string EvaluateEnergyResolution(double step, const EnergyCountTable& table,
-                                     Array1D<double>& curve) {
-    return WriteEnergyResolutionBlock(ComputeEnergyResolution(step, table, curve));
-}
-
 }  // namespace xray

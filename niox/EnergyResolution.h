@@ -45,10 +45,6 @@ EnergyResolution ComputeEnergyResolution(double step, const EnergyCountTable& ta
 
 std::string WriteEnergyResolutionBlock(const EnergyResolution& result);
 
-// ComputeEnergyResolution followed by WriteEnergyResolutionBlock.
-std::string EvaluateEnergyResolution(double step, const EnergyCountTable& table,
-                                     Array1D<double>& curve);
-
 }  // namespace xray
 
 #endif  // XRAY_NIOX_ENERGYRESOLUTION_H

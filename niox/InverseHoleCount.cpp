@@ -26,8 +26,4 @@ std::string WriteInverseHoleCountBlock(const InverseHoleCount& r) {
            SigmaErrorLines(r.errors, 2, "  ") + kBlockEnd;
 }
 
-std::string EvaluateInverseHoleCount(const WindowTable& windows) {
-    return WriteInverseHoleCountBlock(ComputeInverseHoleCount(windows));
-}
-
 }  // namespace xray

@@ -22,7 +22,6 @@ struct InverseHoleCount {
 
 InverseHoleCount ComputeInverseHoleCount(const WindowTable& windows);
 std::string WriteInverseHoleCountBlock(const InverseHoleCount& result);
-std::string EvaluateInverseHoleCount(const WindowTable& windows);
 
 }  // namespace xray
 

@@ -22,8 +22,4 @@ std::string WriteMoKLRatioBlock(const MoKLRatio& r) {
            SigmaErrorLines(r.errors, 2, " ") + kBlockEnd;
 }
 
-std::string EvaluateMoKLRatio(const WindowTable& windows) {
-    return WriteMoKLRatioBlock(ComputeMoKLRatio(windows));
-}
-
 }  // namespace xray

@@ -20,7 +20,6 @@ struct MoKLRatio {
 
 MoKLRatio ComputeMoKLRatio(const WindowTable& windows);
 std::string WriteMoKLRatioBlock(const MoKLRatio& result);
-std::string EvaluateMoKLRatio(const WindowTable& windows);
 
 }  // namespace xray
 

@@ -35,19 +35,4 @@ std::string WriteTotalBlock(const PeakToBackground& r) {
            SigmaErrorLines(r.totalErrors, 2, " ") + kBlockEnd;
 }
 
-std::string EvaluatePeakToBackground(int selection, double step, const WindowTable& windows,
-                                     int32_t niKChannels) {
-    const PeakToBackground r = ComputePeakToBackground(step, windows, niKChannels);
-    switch (selection) {
-        case kFioriOnly:
-            return WriteFioriBlock(r);
-        case kTotalOnly:
-            return WriteTotalBlock(r);
-        case kFioriAndTotal:
-            return WriteFioriBlock(r) + WriteTotalBlock(r);
-        default:
-            return std::string();
-    }
-}
-
 }  // namespace xray

@@ -24,18 +24,11 @@ struct PeakToBackground {
     SigmaErrors totalErrors{};
 };
 
-// Which blocks EvaluatePeakToBackground returns; any other value returns no text.
-enum PeakToBackgroundSelection : int { kFioriOnly = 1, kTotalOnly = 2, kFioriAndTotal = 3 };
-
 // `step` in keV per channel; `niKChannels` as returned by IntegrateWindows.
 PeakToBackground ComputePeakToBackground(double step, const WindowTable& windows,
                                          int32_t niKChannels);
 std::string WriteFioriBlock(const PeakToBackground& result);
 std::string WriteTotalBlock(const PeakToBackground& result);
-
-// The Fiori block, the total block, or the Fiori block followed by the total block.
-std::string EvaluatePeakToBackground(int selection, double step, const WindowTable& windows,
-                                     int32_t niKChannels);
 
 }  // namespace xray
 

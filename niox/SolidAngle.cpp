@@ -91,21 +91,4 @@ std::string WriteDetectorEfficiencyBlock(const SolidAngle& r) {
            SigmaErrorLines(r.normalisedEfficiencyErrors, 4, " ", unit) + kBlockEnd;
 }
 
-std::string EvaluateSolidAngle(int selection, double filmThickness, double voltage, double xTilt,
-                               double yTilt, double probeCurrent, double liveTime,
-                               const WindowTable& windows) {
-    const SolidAngle r = ComputeSolidAngle(
-        SolidAngleInput{filmThickness, voltage, xTilt, yTilt, probeCurrent, liveTime}, windows);
-    switch (selection) {
-        case kSolidAngleOnly:
-            return WriteSolidAngleBlock(r);
-        case kEfficiencyOnly:
-            return WriteDetectorEfficiencyBlock(r);
-        case kSolidAngleAndEfficiency:
-            return WriteSolidAngleBlock(r) + WriteDetectorEfficiencyBlock(r);
-        default:
-            return std::string();
-    }
-}
-
 }  // namespace xray

@@ -42,24 +42,12 @@ struct SolidAngle {
     bool valid() const { return solidAngle > 0.0; }
 };
 
-// Which blocks EvaluateSolidAngle returns; any other value returns no text.
-enum SolidAngleSelection : int {
-    kSolidAngleOnly = 1,
-    kEfficiencyOnly = 2,
-    kSolidAngleAndEfficiency = 3
-};
-
 // The voltage factor for `voltage` in kV, matched exactly; 0 for any other voltage.
 double VoltageFactor(double voltage);
 
 SolidAngle ComputeSolidAngle(const SolidAngleInput& input, const WindowTable& windows);
 std::string WriteSolidAngleBlock(const SolidAngle& result);
 std::string WriteDetectorEfficiencyBlock(const SolidAngle& result);
-
-// The solid-angle block, the detector-efficiency block, or both in that order.
-std::string EvaluateSolidAngle(int selection, double filmThickness, double voltage, double xTilt,
-                               double yTilt, double probeCurrent, double liveTime,
-                               const WindowTable& windows);
 
 }  // namespace xray
 

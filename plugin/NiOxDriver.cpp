@@ -2,14 +2,11 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "array/Array1D.h"
-#include "niox/EnergyResolution.h"
-#include "niox/InverseHoleCount.h"
-#include "niox/MoKLRatio.h"
-#include "niox/PeakToBackground.h"
-#include "niox/ReportFormat.h"
-#include "niox/SolidAngle.h"
+#include "niox/NiOxEvaluation.h"
+#include "niox/NiOxReport.h"
 #include "plugin/ErrorReporting.h"
 #include "plugin/HostFunctions.h"
 #include "plugin/HostStrings.h"
@@ -62,48 +59,7 @@ Image MakeFitImage(const Array1D<double>& curve) {
     return fit;
 }
 
-std::string WriteNiOxReport(const WorkingSpectrum& w, const NiOxSelection& s, double filmThickness,
-                            Image& fitImage) {
-    const EnergyCountTable table = ReadEnergyCountTable(w, w.count);
-    WindowTable windows(kWindowRows, 2);
-    const int32_t niKChannels = IntegrateWindows(table, windows);
-    const double step = w.step;
-
-    std::string report = WriteNiOxHeader(w.name, w.offset, w.step, w.units, w.count);
-    if (s.energyResolution) {
-        Array1D<double> curve(table.nrows(), 0.0);
-        report += EvaluateEnergyResolution(step, table, curve);
-        fitImage = MakeFitImage(curve);
-    }
-    if (s.inverseHoleCount)
-        report += EvaluateInverseHoleCount(windows);
-    if (s.fioriPB || s.totalPB)
-        report += EvaluatePeakToBackground(PairSelection(s.fioriPB, s.totalPB), step, windows,
-                                           niKChannels);
-    if (s.moKL)
-        report += EvaluateMoKLRatio(windows);
-    if (s.solidAngle || s.detectorEfficiency) {
-        const SolidAngleInput in = ReadSolidAngleInput(w.copy, filmThickness);
-        report += EvaluateSolidAngle(PairSelection(s.solidAngle, s.detectorEfficiency),
-                                     in.filmThickness, in.voltage, in.xTilt, in.yTilt,
-                                     in.probeCurrent, in.liveTime, windows);
-    }
-    return report;
-}
-
 }  // namespace
-
-int PairSelection(bool first, bool second) {
-    return (first ? 1 : 0) + (second ? 2 : 0);
-}
-
-std::string WriteNiOxHeader(const std::string& name, float offset, float step,
-                            const std::string& units, uint32_t count) {
-    return "\n\t\tFile name:        " + name +
-           "\n\t\tSpectrum offset: " + Significant(static_cast<double>(offset), 3, 5) + " (" +
-           units + ")\n\t\tEnergy step:      " + Significant(static_cast<double>(step), 3) + " (" +
-           units + ")\n\t\tNumber of points: " + std::to_string(count) + "\n\n";
-}
 
 String EvaluateNiOx(Image spectrumImage, bool energyResolution, bool inverseHoleCount, bool fioriPB,
                     bool totalPB, bool moKL, bool solidAngle, bool detectorEfficiency,
@@ -113,8 +69,18 @@ String EvaluateNiOx(Image spectrumImage, bool energyResolution, bool inverseHole
     try {
         if (!selection.Any())
             return String();
-        const WorkingSpectrum working = MakeWorkingSpectrum(spectrumImage);
-        return MakeString(WriteNiOxReport(working, selection, filmThickness, fitImage));
+        const WorkingSpectrum w = MakeWorkingSpectrum(spectrumImage);
+        const SolidAngleInput acquisition = selection.solidAngle || selection.detectorEfficiency
+                                                ? ReadSolidAngleInput(w.copy, filmThickness)
+                                                : SolidAngleInput();
+        const std::vector<double> channels = ReadChannels(w);
+        const NiOxSpectrum spectrum{channels.data(), static_cast<int32_t>(channels.size()),
+                                    static_cast<double>(w.offset), static_cast<double>(w.step)};
+        const NiOxResults results = EvaluateNiOxSpectrum(spectrum, selection, acquisition);
+        if (results.energyResolution.result)
+            fitImage = MakeFitImage(results.fitCurve);
+        return MakeString(WriteNiOxReport(
+            WriteNiOxHeader(w.name, w.offset, w.step, w.units, w.count), selection, results));
     } catch (...) {
         ReportCurrentExceptionToHost(nullptr);
     }

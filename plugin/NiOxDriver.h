@@ -18,10 +18,6 @@
 #ifndef XRAY_PLUGIN_NIOXDRIVER_H
 #define XRAY_PLUGIN_NIOXDRIVER_H
 
-#include <cstdint>
-#include <string>
-
-#include "niox/NiOxEvaluation.h"
 #include "plugin/HostHandles.h"
 #include "plugin/ScriptWork.h"
 
@@ -30,14 +26,5 @@
 //       bool energyResolution, bool inverseHoleCount, bool fioriPB, bool totalPB, bool moKL,
 //       bool solidAngle, bool detectorEfficiency, double filmThickness,
 //       Gatan::PlugIn::Image& fitImage);
-
-// The header: file name, offset (3 significant digits in a field of 5), step (3
-// significant digits), each with its unit, and the channel count.
-std::string WriteNiOxHeader(const std::string& name, float offset, float step,
-                            const std::string& units, uint32_t count);
-
-// The selection value of a pair of blocks: 1 the first only, 2 the second only, 3 both,
-// 0 neither.
-int PairSelection(bool first, bool second);
 
 #endif  // XRAY_PLUGIN_NIOXDRIVER_H

@@ -62,3 +62,13 @@ EnergyCountTable ReadEnergyCountTable(const WorkingSpectrum& spectrum, uint32_t 
     locker.Unlock();  // here, not in the destructor, so that a host failure is reported
     return table;
 }
+
+std::vector<double> ReadChannels(const WorkingSpectrum& spectrum) {
+    if (spectrum.count == 0)  // an empty image may have no data to lock
+        return {};
+    ImageDataLocker locker(spectrum.copy);
+    const double* counts = CheckedChannels(locker.get_image_data(), spectrum.count);
+    std::vector<double> channels(counts, counts + spectrum.count);
+    locker.Unlock();  // here, not in the destructor, so that a host failure is reported
+    return channels;
+}

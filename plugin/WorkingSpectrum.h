@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "niox/NiOxWindows.h"
 #include "plugin/HostHandles.h"
@@ -31,5 +32,8 @@ WorkingSpectrum MakeWorkingSpectrum(const Gatan::PlugIn::Image& spectrum);
 // The table of the first `rows` channels: energy offset + step * i (both widened to
 // double), counts from the locked data of the copy. REQUIRES: rows <= spectrum.count.
 xray::EnergyCountTable ReadEnergyCountTable(const WorkingSpectrum& spectrum, uint32_t rows);
+
+// The copy's channels, read while its data are locked.
+std::vector<double> ReadChannels(const WorkingSpectrum& spectrum);
 
 #endif  // XRAY_PLUGIN_WORKINGSPECTRUM_H

@@ -49,7 +49,7 @@ TEST(EnergyResolutionTest, KnownPeakGivesItsWidths) {
 
 TEST(EnergyResolutionTest, BlockText) {
     Array1D<double> curve(2048, 0.0);
-    EXPECT_EQ(EvaluateEnergyResolution(kStep, NiKaSpectrum(), curve),
+    EXPECT_EQ(WriteEnergyResolutionBlock(ComputeEnergyResolution(kStep, NiKaSpectrum(), curve)),
               "\n********* Results of energy-resolution *********\n"
               "\t\tFit results\n"
               "\t\tPeak height:    1000.0 (count)\n"
@@ -76,7 +76,7 @@ TEST(EnergyResolutionTest, SpectrumStartingInsideTheWindow) {
 void ExpectUnmeasurable(const EnergyCountTable& table, const std::string& reason) {
     Array1D<double> curve(table.nrows(), 0.0);
     try {
-        EvaluateEnergyResolution(kStep, table, curve);
+        ComputeEnergyResolution(kStep, table, curve);
         ADD_FAILURE() << "expected EnergyResolutionError: " << reason;
     } catch (const EnergyResolutionError& e) {
         const std::string what = e.what();

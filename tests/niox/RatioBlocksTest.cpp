@@ -42,7 +42,7 @@ TEST(InverseHoleCountTest, NoMoKCountsStillGiveABlock) {
     const InverseHoleCount r = ComputeInverseHoleCount(w);
     EXPECT_TRUE(std::isinf(r.ratio));
     EXPECT_TRUE(std::isnan(r.errors[0]));
-    EXPECT_NE(EvaluateInverseHoleCount(w).find("Inverse hole-count: inf\n"), std::string::npos);
+    EXPECT_NE(WriteInverseHoleCountBlock(r).find("Inverse hole-count: inf\n"), std::string::npos);
 }
 
 TEST(MoKLRatioTest, KnownAnswerAndBlock) {
@@ -50,7 +50,7 @@ TEST(MoKLRatioTest, KnownAnswerAndBlock) {
     const MoKLRatio r = ComputeMoKLRatio(w);
     EXPECT_EQ(r.ratio, 4.0);
     EXPECT_NEAR(r.errors[0], std::sqrt(std::pow(4 - 4.2, 2) + std::pow(4 - 400.0 / 110, 2)), 1e-12);
-    EXPECT_EQ(EvaluateMoKLRatio(w),
+    EXPECT_EQ(WriteMoKLRatioBlock(r),
               std::string("\n************ Results of Mo K/L ratio ***********\n"
                           "\t\tMeasured intensities\n"
                           "\t\tNet MoK peak: 400.0 (count)\n"
@@ -89,13 +89,11 @@ const std::string kTotalBlock = std::string(
                                     "\t\tError 3sigma(99%): 2.69") +
                                 kEnd;
 
-TEST(PeakToBackgroundTest, SelectionsAndBlocks) {
+TEST(PeakToBackgroundTest, Blocks) {
     const WindowTable w = WindowsOf({{0, 0}, {0, 0}, {8000, 400}, {0, 0}, {0, 0}});
-    EXPECT_EQ(EvaluatePeakToBackground(1, 0.01, w, 60), kFioriBlock);
-    EXPECT_EQ(EvaluatePeakToBackground(2, 0.01, w, 60), kTotalBlock);
-    EXPECT_EQ(EvaluatePeakToBackground(3, 0.01, w, 60), kFioriBlock + kTotalBlock);
-    EXPECT_EQ(EvaluatePeakToBackground(0, 0.01, w, 60), "");
-    EXPECT_EQ(EvaluatePeakToBackground(4, 0.01, w, 60), "");
+    const PeakToBackground r = ComputePeakToBackground(0.01, w, 60);
+    EXPECT_EQ(WriteFioriBlock(r), kFioriBlock);
+    EXPECT_EQ(WriteTotalBlock(r), kTotalBlock);
 }
 
 TEST(PeakToBackgroundTest, FioriIsTotalTimesTheWidthIn10eV) {

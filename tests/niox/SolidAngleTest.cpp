@@ -59,15 +59,10 @@ const std::string kVoltageMessage =
     "\n Wrong accelerating voltage \n Solid angle can be determined only at \n 80, 100, 120, "
     "200, 300 and 400 kV\n \n************************************************\n\n";
 
-TEST(SolidAngleTest, WorkedExampleBlocksAndSelections) {
-    const auto evaluate = [](int selection) {
-        return EvaluateSolidAngle(selection, 50, 200, 0, 0, 1, 100, kWindows);
-    };
-    EXPECT_EQ(evaluate(1), kSolidAngleBlock);
-    EXPECT_EQ(evaluate(2), kEfficiencyBlock);
-    EXPECT_EQ(evaluate(3), kSolidAngleBlock + kEfficiencyBlock);
-    EXPECT_EQ(evaluate(0), "");
-    EXPECT_EQ(evaluate(-3), "");
+TEST(SolidAngleTest, WorkedExampleBlocks) {
+    const SolidAngle r = ComputeSolidAngle({50, 200, 0, 0, 1, 100}, kWindows);
+    EXPECT_EQ(WriteSolidAngleBlock(r), kSolidAngleBlock);
+    EXPECT_EQ(WriteDetectorEfficiencyBlock(r), kEfficiencyBlock);
 }
 
 TEST(SolidAngleTest, VoltageTableIsMatchedExactly) {
@@ -76,7 +71,8 @@ TEST(SolidAngleTest, VoltageTableIsMatchedExactly) {
     EXPECT_EQ(VoltageFactor(400), 5.3);
     EXPECT_EQ(VoltageFactor(199.9), 0.0);
     EXPECT_EQ(VoltageFactor(200000), 0.0) << "a voltage given in volts is not recognised";
-    EXPECT_EQ(EvaluateSolidAngle(3, 50, 199.9, 0, 0, 1, 100, kWindows),
+    const SolidAngle r = ComputeSolidAngle({50, 199.9, 0, 0, 1, 100}, kWindows);
+    EXPECT_EQ(WriteSolidAngleBlock(r) + WriteDetectorEfficiencyBlock(r),
               "\n************ Results of solid-angle ************\n" + kVoltageMessage +
                   "\n******** Results of detector efficiency ********\n" + kVoltageMessage);
 }
@@ -84,7 +80,7 @@ TEST(SolidAngleTest, VoltageTableIsMatchedExactly) {
 TEST(SolidAngleTest, NoNetCountsGiveTheVoltageMessage) {
     const WindowTable empty = WindowsOf({{0, 0}, {0, 0}, {0, 30}, {0, 0}, {0, 0}});
     EXPECT_FALSE(At(200, 0, 0, empty).valid());
-    EXPECT_EQ(EvaluateSolidAngle(2, 50, 200, 0, 0, 1, 100, empty),
+    EXPECT_EQ(WriteDetectorEfficiencyBlock(ComputeSolidAngle({50, 200, 0, 0, 1, 100}, empty)),
               "\n******** Results of detector efficiency ********\n" + kVoltageMessage);
 }
 

@@ -11,6 +11,7 @@
 #include "niox/InverseHoleCount.h"
 #include "niox/MoKLRatio.h"
 #include "niox/NiOxEvaluation.h"
+#include "niox/NiOxReport.h"
 #include "niox/PeakToBackground.h"
 #include "niox/ReportFormat.h"
 #include "niox/SolidAngle.h"
@@ -157,13 +158,15 @@ TEST_F(NiOxDriverTest, AllFlagsGiveTheHeaderAndEveryBlockOfTheComputations) {
     const int32_t niKChannels = IntegrateWindows(table, windows);
     const double step = static_cast<double>(0.01f);
     Array1D<double> curve(table.nrows(), 0.0);
+    const PeakToBackground pb = ComputePeakToBackground(step, windows, niKChannels);
+    const SolidAngle angle = ComputeSolidAngle(
+        {42.5, tags.voltage, tags.xTilt, tags.yTilt, tags.probeCurrent, tags.liveTime}, windows);
     const std::string expected =
         WriteNiOxHeader("NiOx test", 0.0f, 0.01f, "keV", 2048) +
-        EvaluateEnergyResolution(step, table, curve) + EvaluateInverseHoleCount(windows) +
-        EvaluatePeakToBackground(kFioriAndTotal, step, windows, niKChannels) +
-        EvaluateMoKLRatio(windows) +
-        EvaluateSolidAngle(kSolidAngleAndEfficiency, 42.5, tags.voltage, tags.xTilt, tags.yTilt,
-                           tags.probeCurrent, tags.liveTime, windows);
+        WriteEnergyResolutionBlock(ComputeEnergyResolution(step, table, curve)) +
+        WriteInverseHoleCountBlock(ComputeInverseHoleCount(windows)) + WriteFioriBlock(pb) +
+        WriteTotalBlock(pb) + WriteMoKLRatioBlock(ComputeMoKLRatio(windows)) +
+        WriteSolidAngleBlock(angle) + WriteDetectorEfficiencyBlock(angle);
 
     Image fit;
     const String report =
