@@ -59,6 +59,8 @@ struct CalendarTime {
     int32_t year = -1;
 };
 
+// The members keep the EMSA/MAS keywords' own names in lower case (npoints, xperchan), not
+// the project's camelCase, so that a keyword leads straight to its member.
 struct EMSASpectrum {
     std::string title;
     std::string owner;

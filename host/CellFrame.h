@@ -25,7 +25,6 @@ class CellFrame {
     CellFrame(HostState& host, const Signature& signature, ArgumentCell* cells, int32_t count);
 
     int32_t ArgumentCount() const { return fArgumentCount; }
-    const std::string& FunctionName() const { return fSignature.name; }
 
     ImageObject& Image(int32_t i) const;     // a valid image
     ImageObject& AnyImage(int32_t i) const;  // valid or not

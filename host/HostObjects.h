@@ -123,8 +123,6 @@ class ObjectStore {
     void ReleaseExternal(HostObject* object, const char* what);
     void AddHost(HostObject* object);
     void ReleaseHost(HostObject* object);
-    // Turns a host reference into one the caller owns (TakeException).
-    void HandOut(HostObject* object) { --object->hostReferences; }
 
     // Visits every live object.
     void ForEach(const std::function<void(const HostObject&)>& visit) const;

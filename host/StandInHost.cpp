@@ -96,14 +96,6 @@ ObjectRef StandInHost::MakeTagGroup(const std::vector<TagValue>& members) {
     return result;
 }
 
-ObjectRef StandInHost::MakeTagList(const std::vector<TagValue>& items) {
-    TagGroupObject* list = NewGroup(fState->store(), true);
-    fState->store().AddExternal(list);
-    ObjectRef result(*this, ToHandle(list));
-    AddMembers(fState->store(), *list, items);
-    return result;
-}
-
 ObjectRef StandInHost::MakeThrowable(int32_t code, DM_ErrorDetail detail) {
     ThrowableObject* throwable = fState->NewThrowable(code, detail);
     fState->store().AddExternal(throwable);
@@ -177,9 +169,6 @@ void StandInHost::ClearResults() {
 }
 const std::vector<Alert>& StandInHost::Alerts() const {
     return fState->alerts;
-}
-void StandInHost::ClearAlerts() {
-    fState->alerts.clear();
 }
 
 bool StandInHost::HasPendingException() const {

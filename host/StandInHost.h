@@ -237,7 +237,6 @@ class StandInHost {
     ObjectRef MakeImage(const ImageSpec& spec);  // throws std::invalid_argument on a bad spec
     ObjectRef MakeString(std::string_view text);
     ObjectRef MakeTagGroup(const std::vector<TagValue>& members);
-    ObjectRef MakeTagList(const std::vector<TagValue>& items);
     // A throwable as MakeThrowable would make it. For 28802/28803 `detail` is the address
     // of a message text (copied now).
     ObjectRef MakeThrowable(int32_t code, DM_ErrorDetail detail);
@@ -261,7 +260,6 @@ class StandInHost {
     const std::string& ResultsText() const;  // everything Result() appended, unchanged
     void ClearResults();
     const std::vector<Alert>& Alerts() const;
-    void ClearAlerts();
 
     // -- The pending exception (one per host, shared by all contexts) --
     bool HasPendingException() const;

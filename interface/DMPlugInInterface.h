@@ -14,6 +14,9 @@
  *
  * Only fixed-width integers cross the boundary: never `long`, which is 64-bit on Linux
  * and 32-bit on Windows.
+ *
+ * The names here are the host's own (HostInterface, AddReference, DMPlugIn_Link_2), kept
+ * as the host spells them rather than in the project's style.
  */
 #ifndef XRAY_INTERFACE_DMPLUGININTERFACE_H
 #define XRAY_INTERFACE_DMPLUGININTERFACE_H

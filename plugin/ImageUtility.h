@@ -15,6 +15,9 @@
 // after giving the lock back even so (a failed unlock is tried once more); the destructor
 // swallows them, so a caller who wants to hear of them unlocks explicitly. An image that
 // has become invalid is not unlocked in the host. One thread at a time.
+//
+// The frame's data-access names (get_image_data, lock_image_data, REAL8_DATA) keep the
+// spelling the host's plug-in frame gives them, not the project's style.
 #ifndef XRAY_PLUGIN_IMAGEUTILITY_H
 #define XRAY_PLUGIN_IMAGEUTILITY_H
 

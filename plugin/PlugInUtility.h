@@ -22,6 +22,7 @@ namespace PlugIn {
 struct ImageData;
 struct ImageLockRecord;
 
+// The frame's table of host callbacks keeps the frame's own snake_case names.
 struct PlugInCallbacks {
     void (*write_results)(const char* chars, uint32_t count);
     void (*show_alert)(const char* text, int32_t alertKind);

@@ -16,9 +16,6 @@ std::string MessageOf(sqlite3* connection, int result, const char* what) {
 
 }  // namespace
 
-SqliteError::SqliteError(const std::string& message, int code)
-    : std::runtime_error(message), fCode(code) {}
-
 // ---- SqliteStatement
 
 SqliteStatement::SqliteStatement(sqlite3* connection, const std::string& sql)
@@ -28,8 +25,7 @@ SqliteStatement::SqliteStatement(sqlite3* connection, const std::string& sql)
     if (result != SQLITE_OK) {
         sqlite3_finalize(fStatement);
         fStatement = nullptr;
-        throw SqliteError(MessageOf(connection, result, "cannot prepare a statement"),
-                          sqlite3_extended_errcode(connection));
+        throw SqliteError(MessageOf(connection, result, "cannot prepare a statement"));
     }
 }
 
@@ -42,8 +38,7 @@ SqliteStatement::~SqliteStatement() {
 
 void SqliteStatement::Check(int result, const char* what) const {
     if (result != SQLITE_OK)
-        throw SqliteError(MessageOf(fConnection, result, what),
-                          sqlite3_extended_errcode(fConnection));
+        throw SqliteError(MessageOf(fConnection, result, what));
 }
 
 SqliteStatement& SqliteStatement::Bind(int index, int64_t value) {
@@ -93,8 +88,7 @@ bool SqliteStatement::Step() {
         return true;
     if (result == SQLITE_DONE)
         return false;
-    throw SqliteError(MessageOf(fConnection, result, "a statement failed"),
-                      sqlite3_extended_errcode(fConnection));
+    throw SqliteError(MessageOf(fConnection, result, "a statement failed"));
 }
 
 void SqliteStatement::Run() {
@@ -146,10 +140,9 @@ SqliteDatabase::SqliteDatabase(const std::string& path, Mode mode) {
     const int result = sqlite3_open_v2(path.c_str(), &fConnection, flags, nullptr);
     if (result != SQLITE_OK) {
         const std::string message = MessageOf(fConnection, result, ("cannot open " + path).c_str());
-        const int code = fConnection != nullptr ? sqlite3_extended_errcode(fConnection) : result;
         sqlite3_close(fConnection);
         fConnection = nullptr;
-        throw SqliteError(message, code);
+        throw SqliteError(message);
     }
     sqlite3_extended_result_codes(fConnection, 1);
 }
@@ -168,7 +161,7 @@ void SqliteDatabase::Execute(const std::string& sql) {
         const std::string message = std::string("a statement failed: ") +
                                     (error != nullptr ? error : sqlite3_errstr(result));
         sqlite3_free(error);
-        throw SqliteError(message, sqlite3_extended_errcode(fConnection));
+        throw SqliteError(message);
     }
 }
 

@@ -23,11 +23,7 @@ namespace xrayutils {
 
 class SqliteError : public std::runtime_error {
   public:
-    SqliteError(const std::string& message, int code);
-    int Code() const { return fCode; }  // SQLite's extended result code
-
-  private:
-    int fCode;
+    using std::runtime_error::runtime_error;
 };
 
 class SqliteStatement {
