@@ -1,4 +1,4 @@
-#include "tests/pictures/PictureFiles.h"
+#include "tests/report/PictureFiles.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>

@@ -10,7 +10,7 @@
 #include "report/PlotStyle.h"
 #include "report/SpectrumPlot.h"
 #include "sim/NiOxSimulation.h"
-#include "tests/pictures/PictureFiles.h"
+#include "tests/report/PictureFiles.h"
 
 namespace xrayutils {
 namespace {

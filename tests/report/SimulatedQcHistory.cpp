@@ -1,4 +1,4 @@
-#include "tests/pictures/SimulatedQcHistory.h"
+#include "tests/report/SimulatedQcHistory.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,8 +8,8 @@
 
 #include "report/ControlChart.h"
 #include "report/PlotStyle.h"
-#include "tests/pictures/PictureFiles.h"
-#include "tests/pictures/SimulatedQcHistory.h"
+#include "tests/report/PictureFiles.h"
+#include "tests/report/SimulatedQcHistory.h"
 
 namespace xrayutils {
 namespace {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/pictures/PictureFiles.h"
 #include "tests/qc/QcTestFiles.h"
+#include "tests/report/PictureFiles.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "report/QcReportPage.h"
 #include "report/SpectrumReport.h"
 #include "sim/NiOxSimulation.h"
-#include "tests/pictures/PictureFiles.h"
-#include "tests/pictures/SimulatedQcHistory.h"
+#include "tests/report/PictureFiles.h"
+#include "tests/report/SimulatedQcHistory.h"
 
 namespace xrayutils {
 namespace {

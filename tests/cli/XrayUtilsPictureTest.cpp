@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/pictures/PictureFiles.h"
+#include "tests/report/PictureFiles.h"
 #include "tests/support/ProgramRun.h"
 
 namespace {
@@ -17,8 +17,8 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 using testsupport::ProgramRun;
 using testsupport::Quoted;
-using testsupport::RunXrayUtils;
 using testsupport::ReadBinaryFile;
+using testsupport::RunXrayUtils;
 
 const std::string kSample = std::string(EXAMPLES_DIR) + "/NiOx-sample.msa";
 const std::string kIceCarbon = std::string(EXAMPLES_DIR) + "/NiOx-sample-ice-carbon.msa";

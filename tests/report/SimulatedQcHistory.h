@@ -4,8 +4,8 @@
 // the larger of the spread and the mean counting error), one culled entry, and a
 // resolution that drifts upward in the last weeks so that the latest check fails.
 // Deterministic: the same history every time.
-#ifndef XRAY_TESTS_PICTURES_SIMULATEDQCHISTORY_H
-#define XRAY_TESTS_PICTURES_SIMULATEDQCHISTORY_H
+#ifndef XRAY_TESTS_REPORT_SIMULATEDQCHISTORY_H
+#define XRAY_TESTS_REPORT_SIMULATEDQCHISTORY_H
 
 #include <string>
 
@@ -19,4 +19,4 @@ xrayutils::QcReport SimulatedQcReport(const std::string& detector);
 
 }  // namespace testsupport
 
-#endif  // XRAY_TESTS_PICTURES_SIMULATEDQCHISTORY_H
+#endif  // XRAY_TESTS_REPORT_SIMULATEDQCHISTORY_H

@@ -11,7 +11,7 @@
 
 #include "report/PlotSession.h"
 #include "report/PlotStyle.h"
-#include "tests/pictures/PictureFiles.h"
+#include "tests/report/PictureFiles.h"
 
 extern "C" void plexit(const char* message);  // PLplot's own, exported but not declared
 

@@ -1,8 +1,8 @@
 // PictureFiles: what the picture tests read back from the files the program writes: PNG and
 // PDF sizes from their headers, the markers and lines of a PLplot SVG parsed as XML, and the
 // references an HTML page makes to anything outside itself.
-#ifndef XRAY_TESTS_PICTURES_PICTUREFILES_H
-#define XRAY_TESTS_PICTURES_PICTUREFILES_H
+#ifndef XRAY_TESTS_REPORT_PICTUREFILES_H
+#define XRAY_TESTS_REPORT_PICTUREFILES_H
 
 #include <optional>
 #include <string>
@@ -64,4 +64,4 @@ std::vector<std::string> ExternalReferences(const std::string& html);
 
 }  // namespace testsupport
 
-#endif  // XRAY_TESTS_PICTURES_PICTUREFILES_H
+#endif  // XRAY_TESTS_REPORT_PICTUREFILES_H
