@@ -4,6 +4,7 @@
 
 #include "host/CellFrame.h"
 #include "host/HostFunctions.h"
+#include "port/Platform.h"
 
 namespace dmhost {
 namespace {
@@ -16,21 +17,10 @@ void ShowAlert(HostState& host, CellFrame& frame) {
     host.alerts.push_back(Alert{frame.Text(0), frame.Long(1)});
 }
 
-// Folders end at the last '/' or '\'; the extension starts at the last '.' after that,
-// unless the name starts with it (".profile" keeps its name).
-std::string BaseName(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0)
-        name.erase(dot);
-    return name;
-}
-
 void PathExtractBaseName(HostState& host, CellFrame& frame) {
     const std::string& path = frame.String(0).text;
     frame.UInt(1);  // the format; every format gives the same base name here
-    frame.ReturnHandle(GiveOut(host, host.NewString(BaseName(path))));
+    frame.ReturnHandle(GiveOut(host, host.NewString(xray::port::PathBaseName(path))));
 }
 
 void RegisterCustomMenu(HostState& host, CellFrame& frame) {

@@ -178,4 +178,13 @@ void ShellOpen(const std::string& text) {
 #endif
 }
 
+std::string PathBaseName(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    return name;
+}
+
 }  // namespace xray::port

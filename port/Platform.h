@@ -21,6 +21,11 @@ namespace xray::port {
 // system may turn a carriage return and line feed into a line feed; callers accept both.
 std::unique_ptr<std::istream> OpenSharedTextFile(const std::string& path);
 
+// The file's name without its folders (which end at the last '/' or '\\', either way on
+// every platform: a spectrum's path may come from another system) and without its last
+// extension, unless the name starts with it (".profile" keeps its name).
+std::string PathBaseName(const std::string& path);
+
 // The local calendar time of `when`, thread-safe. All members are zero if the system
 // cannot convert it.
 std::tm LocalTime(std::time_t when);

@@ -6,6 +6,7 @@
 
 #include "emsa/EMSAReader.h"
 #include "niox/NiOxWindows.h"
+#include "port/Platform.h"
 
 namespace xrayutils {
 
@@ -23,19 +24,10 @@ NiOxSpectrum ModuleSpectrum::AsNiOxSpectrum() const {
     return NiOxSpectrum{counts.data(), static_cast<int32_t>(counts.size()), offset, step};
 }
 
-std::string BaseName(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0)
-        name.erase(dot);
-    return name;
-}
-
 ReadSpectrum ReadSpectrumAsImported(const std::string& path) {
     ReadSpectrum s;
     s.file = path;
-    s.name = BaseName(path);
+    s.name = port::PathBaseName(path);
     try {
         s.record = ReadSpectrumFile(path);
     } catch (const std::bad_alloc&) {

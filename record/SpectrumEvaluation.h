@@ -46,10 +46,6 @@ struct SpectrumEvaluation {
     xray::NiOxResults results;
 };
 
-// The base name the module gives an imported image: folders (/ and \) and the last
-// extension removed.
-std::string BaseName(const std::string& path);
-
 ReadSpectrum ReadSpectrumAsImported(const std::string& path);
 
 // The acquisition values of the solid angle: the film thickness given, the rest from the file.
