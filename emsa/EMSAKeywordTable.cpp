@@ -174,7 +174,10 @@ const SpecialKeyword kSpecialKeywords[] = {
     {"CHOFFSET", [](EMSASpectrum& s, auto, auto v) { return ApplyChannelOffset(s, v); }},
     {"DATATYPE", [](EMSASpectrum& s, auto, auto v) { return s.xy = UpperCase(v) == "XY", true; }},
     {"SIGNALTYPE",
-     [](EMSASpectrum& s, auto, auto v) { return ApplyChoice(s.signaltype, v, kSignalTypes); }},
+     [](EMSASpectrum& s, auto, auto v) {
+         s.signaltypeText = std::string(v);
+         return ApplyChoice(s.signaltype, v, kSignalTypes);
+     }},
     {"OPERMODE",
      [](EMSASpectrum& s, auto, auto v) { return ApplyChoice(s.opermode, v, kOperModes); }},
     {"ELSDET",

@@ -73,6 +73,7 @@ struct EMSASpectrum {
     double xperchan = 0.0;
     double offset = 0.0;
     SignalType signaltype = SignalType::None;
+    std::string signaltypeText;  // SIGNALTYPE as the file writes it, also when not recognised
     int32_t choffset = 0;
     std::string xlabel;
     std::string ylabel;
