@@ -12,6 +12,7 @@ namespace {
 constexpr double kWindowLow = 7.08;    // keV
 constexpr double kWindowHigh = 7.88;   // keV
 constexpr double kMnKaToNiKa = 926.0;  // eV per keV of step, i.e. 0.926 x 1000
+constexpr double kPi = 3.14159265358979323846;
 
 struct FitWindow {
     int32_t start = 0;
@@ -120,6 +121,9 @@ EnergyResolution ComputeEnergyResolution(double step, const EnergyCountTable& ta
     r.fwhmNiKa = fwhm * (1000 * step);
     r.fwtmNiKa = (1000 * step) * fwtm;
     r.fwhmMnKa = kMnKaToNiKa * step * fwhm;
+    const double peakCounts = r.peakHeight * g.sigma * std::sqrt(2 * kPi);
+    r.fwhmNiKaError = kWidthErrorFactor * r.fwhmNiKa / std::sqrt(2 * peakCounts);
+    r.fwhmMnKaError = kWidthErrorFactor * r.fwhmMnKa / std::sqrt(2 * peakCounts);
     CheckFitInsideWindow(w, s, g, r.peakPosition, r.fwhmNiKa, step);
 
     if (curve.count() != table.nrows())

@@ -26,6 +26,10 @@ class EnergyResolutionError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// How much more the widths of this fit scatter than FWHM / sqrt(2 N): 1.3 to 1.5 in 200
+// simulated repeats each from 120 to 180 eV at Mn Ka and from 30 to 1000 s.
+constexpr double kWidthErrorFactor = 1.4;
+
 struct EnergyResolution {
     int32_t windowStart = 0;    // table row of the fit window's first channel
     int32_t windowCount = 0;    // channels in the fit window
@@ -35,6 +39,12 @@ struct EnergyResolution {
     double fwhmNiKa = 0.0;      // eV
     double fwtmNiKa = 0.0;      // eV
     double fwhmMnKa = 0.0;      // eV
+    // The 1-sigma counting errors of the widths: kWidthErrorFactor x FWHM / sqrt(2 N), N being
+    // the fitted peak's area. FWHM / sqrt(2 N) is what the best fit of a Gaussian of N counts
+    // could do; this fit, a log-parabola through the counts above 10 % of the peak weighted
+    // for its chi-square, reads the width less precisely. The report does not print them.
+    double fwhmNiKaError = 0.0;  // eV
+    double fwhmMnKaError = 0.0;  // eV
 };
 
 // `step` is the spectrum's energy step in keV per channel. `curve` receives the fitted

@@ -1,5 +1,7 @@
 #include "niox/InverseHoleCount.h"
 
+#include "niox/CountingUncertainty.h"
+
 #include "niox/ReportFormat.h"
 
 namespace xray {
@@ -13,6 +15,7 @@ InverseHoleCount ComputeInverseHoleCount(const WindowTable& windows) {
     const auto ratio = [](const std::array<double, 2>& n) { return n[0] / n[1]; };
     r.ratio = ratio({r.niNet, r.moNet});
     r.errors = PerturbationError<2>({r.niNet, r.moNet}, ratio);
+    r.uncertainty = NetRatioUncertainty(windows, kNickelK, kMolybdenumK);
     return r;
 }
 

@@ -18,6 +18,7 @@ struct InverseHoleCount {
     double moBackground = 0.0;
     double ratio = 0.0;
     SigmaErrors errors{};
+    double uncertainty = 0.0;  // 1 sigma, every count (CountingUncertainty.h)
 };
 
 InverseHoleCount ComputeInverseHoleCount(const WindowTable& windows);

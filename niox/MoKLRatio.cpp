@@ -1,5 +1,7 @@
 #include "niox/MoKLRatio.h"
 
+#include "niox/CountingUncertainty.h"
+
 #include "niox/ReportFormat.h"
 
 namespace xray {
@@ -11,6 +13,7 @@ MoKLRatio ComputeMoKLRatio(const WindowTable& windows) {
     const auto ratio = [](const std::array<double, 2>& n) { return n[0] / n[1]; };
     r.ratio = ratio({r.kNet, r.lNet});
     r.errors = PerturbationError<2>({r.kNet, r.lNet}, ratio);
+    r.uncertainty = NetRatioUncertainty(windows, kMolybdenumK, kMolybdenumL);
     return r;
 }
 

@@ -16,6 +16,7 @@ struct MoKLRatio {
     double lNet = 0.0;  // Mo L counts
     double ratio = 0.0;
     SigmaErrors errors{};
+    double uncertainty = 0.0;  // 1 sigma, every count (CountingUncertainty.h)
 };
 
 MoKLRatio ComputeMoKLRatio(const WindowTable& windows);

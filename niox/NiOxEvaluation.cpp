@@ -33,7 +33,44 @@ SolidAngle CheckedSolidAngle(const SolidAngleInput& input, const WindowTable& wi
     return r;
 }
 
+struct CountOf {
+    const char* name;  // "net Ni K count"
+    double count;
+};
+
+// Fails the evaluation when one of its counts is not positive.
+template <typename Result>
+void RequirePositive(Evaluation<Result>& evaluation, std::initializer_list<CountOf> counts) {
+    if (!evaluation.result)
+        return;
+    for (const CountOf& c : counts) {
+        if (c.count > 0.0)
+            continue;
+        evaluation.result.reset();
+        evaluation.error = std::string("The ") + c.name + ", " + Fixed(c.count, 1) +
+                           ", is not positive: the spectrum gives no such line to measure.";
+        return;
+    }
+}
+
+void RequirePositivePeakToBackground(Evaluation<PeakToBackground>& e) {
+    if (e.result)
+        RequirePositive(e, {{"net Ni K count", e.result->net},
+                            {"Ni K background count", e.result->background}});
+}
+
 }  // namespace
+
+void FailImpossibleFigures(NiOxResults& r) {
+    if (r.inverseHoleCount.result)
+        RequirePositive(r.inverseHoleCount, {{"net Ni K count", r.inverseHoleCount.result->niNet},
+                                             {"net Mo K count", r.inverseHoleCount.result->moNet}});
+    RequirePositivePeakToBackground(r.fioriPB);
+    RequirePositivePeakToBackground(r.totalPB);
+    if (r.moKL.result)
+        RequirePositive(r.moKL, {{"net Mo K count", r.moKL.result->kNet},
+                                 {"net Mo L count", r.moKL.result->lNet}});
+}
 
 bool NiOxSelection::Any() const {
     return energyResolution || inverseHoleCount || fioriPB || totalPB || moKL || solidAngle ||

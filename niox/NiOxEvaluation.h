@@ -83,6 +83,11 @@ std::string SolidAngleFailure(const SolidAngleInput& input, const SolidAngle& so
 NiOxResults EvaluateNiOxSpectrum(const NiOxSpectrum& spectrum, const NiOxSelection& selection,
                                  const SolidAngleInput& acquisition);
 
+// For the records and the QC history: turns each evaluation whose net or background counts
+// are not positive into a failure whose message names the count. The module's report prints
+// such figures as they come (a ratio of two negative nets, say), but they measure nothing.
+void FailImpossibleFigures(NiOxResults& results);
+
 }  // namespace xray
 
 #endif  // XRAY_NIOX_NIOXEVALUATION_H

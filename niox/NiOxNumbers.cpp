@@ -5,6 +5,7 @@
 namespace xray {
 
 const char* const kSigmaErrorKeys[3] = {"error_1sigma", "error_2sigma", "error_3sigma"};
+const char* const kUncertaintyKey = "uncertainty_1sigma";
 
 namespace {
 
@@ -41,19 +42,26 @@ class BlockRows {
         return *this;
     }
 
-    // "value" followed by its 1, 2 and 3 sigma errors.
+    // "value" followed by its 1, 2 and 3 sigma errors, and by its counting uncertainty when
+    // `uncertainty` is given.
     BlockRows& AddValue(NumberInfo info, std::function<double(const Result&)> take,
-                        std::function<SigmaErrors(const Result&)> errors) {
+                        std::function<SigmaErrors(const Result&)> errors,
+                        std::function<double(const Result&)> uncertainty = nullptr) {
         info.key = "value";
         info.errorKey = kSigmaErrorKeys[0];
+        if (uncertainty)
+            info.uncertaintyKey = kUncertaintyKey;
         const int decimals = info.decimals;
         const std::string unit = info.unit;
+        const std::string label = info.label;
         Add(std::move(info), std::move(take));
         for (int k = 0; k < 3; ++k)
-            Add({kSigmaErrorKeys[k],
-                 fRows.back().label + ", error " + std::to_string(k + 1) + "\u03c3", unit,
+            Add({kSigmaErrorKeys[k], label + ", error " + std::to_string(k + 1) + "\u03c3", unit,
                  decimals},
                 [errors, k](const Result& r) { return errors(r)[k]; });
+        if (uncertainty)
+            Add({kUncertaintyKey, label + ", counting uncertainty 1\u03c3", unit, decimals},
+                std::move(uncertainty));
         return *this;
     }
 
@@ -75,12 +83,18 @@ NiOxBlock EnergyResolutionBlock() {
              [](const R& e) { return e.peakPosition; })
         .Add({"sigma_ev", "Ni K\u03b1 standard deviation", "eV", 1},
              [](const R& e) { return e.sigma; })
-        .Add({"fwhm_ni_ka_ev", "FWHM at Ni K\u03b1", "eV", 1, kShown | kTracked},
+        .Add({"fwhm_ni_ka_ev", "FWHM at Ni K\u03b1", "eV", 1, kShown | kTracked,
+              "fwhm_ni_ka_error_ev"},
              [](const R& e) { return e.fwhmNiKa; })
         .Add({"fwtm_ni_ka_ev", "FWTM at Ni K\u03b1", "eV", 1},
              [](const R& e) { return e.fwtmNiKa; })
-        .Add({"fwhm_mn_ka_ev", "FWHM at Mn K\u03b1", "eV", 1, kShown | kTracked | kHeadline},
+        .Add({"fwhm_mn_ka_ev", "FWHM at Mn K\u03b1", "eV", 1, kShown | kTracked | kHeadline,
+              "fwhm_mn_ka_error_ev"},
              [](const R& e) { return e.fwhmMnKa; })
+        .Add({"fwhm_ni_ka_error_ev", "FWHM at Ni K\u03b1, error 1\u03c3", "eV", 1},
+             [](const R& e) { return e.fwhmNiKaError; })
+        .Add({"fwhm_mn_ka_error_ev", "FWHM at Mn K\u03b1, error 1\u03c3", "eV", 1},
+             [](const R& e) { return e.fwhmMnKaError; })
         .Block("energy_resolution");
 }
 
@@ -89,7 +103,8 @@ NiOxBlock InverseHoleCountBlock() {
     return BlockRows<R>(&NiOxResults::inverseHoleCount)
         .AddValue(
             {"", "Inverse hole count", "", 2, kShown | kTracked},
-            [](const R& h) { return h.ratio; }, [](const R& h) { return h.errors; })
+            [](const R& h) { return h.ratio; }, [](const R& h) { return h.errors; },
+            [](const R& h) { return h.uncertainty; })
         .Add({"ni_k_net_counts", "Net Ni K counts", kCounts, 1}, [](const R& h) { return h.niNet; })
         .Add({"mo_k_net_counts", "Net Mo K counts", kCounts, 1}, [](const R& h) { return h.moNet; })
         .Block("inverse_hole_count");
@@ -101,11 +116,13 @@ NiOxBlock PeakToBackgroundBlock(Evaluation<PeakToBackground> NiOxResults::*evalu
     if (fiori)
         rows.AddValue(
             {"", "Fiori P/B", "", 2, kShown | kTracked}, [](const R& p) { return p.fiori; },
-            [](const R& p) { return p.fioriErrors; });
+            [](const R& p) { return p.fioriErrors; },
+            [](const R& p) { return p.fioriUncertainty; });
     else
         rows.AddValue(
             {"", "Total P/B", "", 2, kShown | kTracked}, [](const R& p) { return p.total; },
-            [](const R& p) { return p.totalErrors; });
+            [](const R& p) { return p.totalErrors; },
+            [](const R& p) { return p.totalUncertainty; });
     return rows.Block(fiori ? "fiori_pb" : "total_pb");
 }
 
@@ -114,7 +131,7 @@ NiOxBlock MoKLBlock() {
     return BlockRows<R>(&NiOxResults::moKL)
         .AddValue(
             {"", "Mo K/L ratio", "", 2, kShown | kTracked}, [](const R& m) { return m.ratio; },
-            [](const R& m) { return m.errors; })
+            [](const R& m) { return m.errors; }, [](const R& m) { return m.uncertainty; })
         .Add({"mo_k_net_counts", "Net Mo K counts", kCounts, 1}, [](const R& m) { return m.kNet; })
         .Add({"mo_l_net_counts", "Net Mo L counts", kCounts, 1}, [](const R& m) { return m.lNet; })
         .Block("mo_kl_ratio");
@@ -125,7 +142,8 @@ NiOxBlock SolidAngleBlock() {
     return BlockRows<R>(&NiOxResults::solidAngle)
         .AddValue(
             {"", "Collection solid angle", "sr", 4, kShown | kTracked},
-            [](const R& a) { return a.solidAngle; }, [](const R& a) { return a.solidAngleErrors; })
+            [](const R& a) { return a.solidAngle; }, [](const R& a) { return a.solidAngleErrors; },
+            [](const R& a) { return a.solidAngleUncertainty; })
         .Add({"thickness_nm", "NiOx film thickness", "nm", 1},
              [](const R& a) { return a.filmThickness; })
         .Block("solid_angle_sr");

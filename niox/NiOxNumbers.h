@@ -49,10 +49,16 @@ struct NumberInfo {
     int decimals = 2;   // as the module's report prints the number
     unsigned uses = kRecordOnly;
     std::string errorKey;  // the key of its 1-sigma error in the same block; empty: none
+    // The key of its 1-sigma uncertainty from every count, backgrounds included
+    // (CountingUncertainty.h), which the QC history bounds its limits by; empty: errorKey's.
+    std::string uncertaintyKey;
 
     bool Shown() const { return (uses & kShown) != 0; }
     bool Tracked() const { return (uses & kTracked) != 0; }
     bool Headline() const { return (uses & kHeadline) != 0; }
+    const std::string& QcErrorKey() const {
+        return uncertaintyKey.empty() ? errorKey : uncertaintyKey;
+    }
 };
 
 template <typename Source>
@@ -78,8 +84,10 @@ struct NiOxBlock {
     const NiOxNumber* Find(const std::string& key) const;
 };
 
-// The keys of the 1, 2 and 3 sigma errors that follow a "value" in its block.
+// The keys of the 1, 2 and 3 sigma errors that follow a "value" in its block, and of the
+// counting uncertainty after them where the block has one.
 extern const char* const kSigmaErrorKeys[3];
+extern const char* const kUncertaintyKey;
 
 // The NiOx record's blocks, in record order.
 const std::vector<NiOxBlock>& NiOxRecordBlocks();

@@ -1,5 +1,7 @@
 #include "niox/PeakToBackground.h"
 
+#include "niox/CountingUncertainty.h"
+
 #include "niox/ReportFormat.h"
 
 namespace xray {
@@ -17,6 +19,8 @@ PeakToBackground ComputePeakToBackground(double step, const WindowTable& windows
     r.fioriErrors = PerturbationError<2>({r.net, r.background}, fiori);
     r.total = total({r.net, r.background});
     r.totalErrors = PerturbationError<2>({r.net, r.background}, total);
+    r.totalUncertainty = PeakToBackgroundUncertainty(windows, kNickelK);
+    r.fioriUncertainty = w10 * r.totalUncertainty;
     return r;
 }
 

@@ -22,6 +22,8 @@ struct PeakToBackground {
     SigmaErrors fioriErrors{};
     double total = 0.0;
     SigmaErrors totalErrors{};
+    double fioriUncertainty = 0.0;  // 1 sigma, every count (CountingUncertainty.h)
+    double totalUncertainty = 0.0;
 };
 
 // `step` in keV per channel; `niKChannels` as returned by IntegrateWindows.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "niox/CountingUncertainty.h"
 #include "niox/ReportFormat.h"
 
 namespace xray {
@@ -61,6 +62,7 @@ SolidAngle ComputeSolidAngle(const SolidAngleInput& in, const WindowTable& windo
     r.efficiency = r.net / (in.liveTime * in.probeCurrent * r.solidAngle);
     r.normalisedEfficiency = r.efficiency / kEfficiencyNormal;
     r.solidAngleErrors = RelativeErrors(r.net, r.solidAngle);
+    r.solidAngleUncertainty = std::sqrt(NetVariance(windows, kNickelK)) * r.solidAngle / r.net;
     r.efficiencyErrors = RelativeErrors(r.net, r.efficiency);
     r.normalisedEfficiencyErrors = RelativeErrors(r.net, r.normalisedEfficiency);
     return r;

@@ -35,7 +35,8 @@ struct SolidAngle {
     double tilt = 0.0;           // combined tilt angle, radians
     double solidAngle = 0.0;     // sr
     SigmaErrors solidAngleErrors{};
-    double efficiency = 0.0;  // counts per second per nA per sr
+    double solidAngleUncertainty = 0.0;  // 1 sigma, every count (CountingUncertainty.h)
+    double efficiency = 0.0;             // counts per second per nA per sr
     SigmaErrors efficiencyErrors{};
     double normalisedEfficiency = 0.0;
     SigmaErrors normalisedEfficiencyErrors{};

@@ -150,6 +150,15 @@ Json NiOxRecord(const SpectrumEvaluation& evaluation) {
     return record;
 }
 
+Json RecordWithResults(const Json& previous, const NiOxResults& results) {
+    Json record = Json::object();
+    for (const char* key : {"file", "name", "spectrum"})
+        if (previous.contains(key))
+            record[key] = previous[key];
+    AddResults(record, results);
+    return record;
+}
+
 const std::vector<std::string>& NiOxCsvColumns() {
     static const std::vector<std::string> columns = [] {
         std::vector<std::string> c = {"file", "name", "error", "spectrum.channels"};

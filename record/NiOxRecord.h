@@ -48,6 +48,10 @@ Json AcquiredOf(const xray::EMSASpectrum& record);
 
 Json NiOxRecord(const SpectrumEvaluation& evaluation);
 
+// The record of a spectrum evaluated again: the file, name and spectrum block of `previous`
+// with the evaluation blocks and errors of `results`.
+Json RecordWithResults(const Json& previous, const xray::NiOxResults& results);
+
 // The CSV columns: file, name, error, every number of the record by its dotted path
 // (spectrum.beam_kv, energy_resolution.fwhm_mn_ka_ev, ...), then errors.
 const std::vector<std::string>& NiOxCsvColumns();

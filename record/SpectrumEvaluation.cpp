@@ -1,8 +1,10 @@
 #include "record/SpectrumEvaluation.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "emsa/EMSAReader.h"
 #include "niox/NiOxWindows.h"
@@ -18,6 +20,17 @@ EnergyCountTable TableOf(const ModuleSpectrum& s, size_t rows) {
     return MakeEnergyCountTable(s.counts.data(), static_cast<int32_t>(rows), s.offset, s.step);
 }
 
+// A folder or an empty file, said so; the reader would only find no SPECTRUM line.
+std::string NotASpectrumFile(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::is_directory(path, error))
+        return "\"" + path + "\" is a folder, not a spectrum file.";
+    if (fs::is_regular_file(path, error) && fs::file_size(path, error) == 0 && !error)
+        return "The spectrum file \"" + path + "\" is empty.";
+    return "";
+}
+
 }  // namespace
 
 NiOxSpectrum ModuleSpectrum::AsNiOxSpectrum() const {
@@ -28,16 +41,26 @@ ReadSpectrum ReadSpectrumAsImported(const std::string& path) {
     ReadSpectrum s;
     s.file = path;
     s.name = port::PathBaseName(path);
+    s.readError = NotASpectrumFile(path);
+    if (!s.readError.empty())
+        return s;
     try {
-        s.record = ReadSpectrumFile(path);
+        return AsImported(path, ReadSpectrumFile(path));
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
         s.readError = e.what();
         return s;
     }
+}
+
+ReadSpectrum AsImported(const std::string& file, EMSASpectrum record) {
+    ReadSpectrum s;
+    s.file = file;
+    s.name = port::PathBaseName(file);
+    s.record = std::move(record);
     if (s.record.npoints == 0) {
-        s.readError = "The spectrum file \"" + path + "\" holds no channels.";
+        s.readError = "The spectrum file \"" + file + "\" holds no channels.";
         return s;
     }
     // Narrowed through float variables: GCC 12 at -O2 drops the narrowing of a pair of
@@ -63,13 +86,20 @@ SolidAngleInput AcquisitionOf(const EMSASpectrum& record, double thickness) {
 
 SpectrumEvaluation EvaluateSpectrumFile(const std::string& path, const NiOxSelection& selection,
                                         std::optional<double> thickness) {
+    return EvaluateSpectrum(ReadSpectrumAsImported(path), selection, thickness);
+}
+
+SpectrumEvaluation EvaluateSpectrum(ReadSpectrum spectrum, const NiOxSelection& selection,
+                                    std::optional<double> thickness) {
     SpectrumEvaluation e;
-    e.spectrum = ReadSpectrumAsImported(path);
+    e.spectrum = std::move(spectrum);
     e.selection = selection;
     e.thickness = thickness;
-    if (e.spectrum.readError.empty())
-        e.results = EvaluateNiOxSpectrum(e.spectrum.AsNiOxSpectrum(), selection,
-                                         AcquisitionOf(e.spectrum.record, thickness.value_or(0)));
+    if (!e.spectrum.readError.empty())
+        return e;
+    e.results = EvaluateNiOxSpectrum(e.spectrum.AsNiOxSpectrum(), selection,
+                                     AcquisitionOf(e.spectrum.record, thickness.value_or(0)));
+    FailImpossibleFigures(e.results);
     return e;
 }
 

@@ -4,7 +4,8 @@
 // The module keeps an imported spectrum as 4-byte reals with a 4-byte real calibration and
 // evaluates those; the channels and the calibration are narrowed the same way here, so
 // every result is the module's, unrounded. The acquisition values the solid angle reads
-// come from the file as the import writes them to the tags.
+// come from the file as the import writes them to the tags. One difference: a figure the
+// module prints from counts that are not positive is a failure here (FailImpossibleFigures).
 //
 // Nothing here throws except std::bad_alloc: a file that cannot be read gives a record with
 // its message in `readError`, an evaluation that fails its message in the results.
@@ -48,6 +49,10 @@ struct SpectrumEvaluation {
 
 ReadSpectrum ReadSpectrumAsImported(const std::string& path);
 
+// The spectrum the module's evaluations see of `record`, read from `file` (or a text that
+// stands for one): channels and calibration narrowed to 4-byte reals.
+ReadSpectrum AsImported(const std::string& file, xray::EMSASpectrum record);
+
 // The acquisition values of the solid angle: the film thickness given, the rest from the file.
 xray::SolidAngleInput AcquisitionOf(const xray::EMSASpectrum& record, double thickness);
 
@@ -55,6 +60,10 @@ xray::SolidAngleInput AcquisitionOf(const xray::EMSASpectrum& record, double thi
 SpectrumEvaluation EvaluateSpectrumFile(const std::string& path,
                                         const xray::NiOxSelection& selection,
                                         std::optional<double> thickness);
+
+// Evaluates a spectrum read already, unless it could not be read.
+SpectrumEvaluation EvaluateSpectrum(ReadSpectrum spectrum, const xray::NiOxSelection& selection,
+                                    std::optional<double> thickness);
 
 // The contamination of `file` less that of `reference`, as Zor_NiOxIceC computes spectrum 1
 // less spectrum 2 with the file as spectrum 1.

@@ -105,10 +105,11 @@ TEST(XrayUtilsBatchTest, ABatchGoesOnPastUnreadableFilesAndFailedEvaluations) {
     EXPECT_TRUE(bad["spectrum"]["beam_kv"].is_null()) << "the file has no BEAMKV";
     EXPECT_TRUE(bad["spectrum"]["acquired"].is_null()) << "a DATE without a TIME";
     EXPECT_EQ(bad["spectrum"]["live_time_s"], 60.0);
-    EXPECT_TRUE(bad["inverse_hole_count"]["value"].is_null())
-        << "a ratio over no Mo K counts has no JSON number";
-    EXPECT_EQ(bad["inverse_hole_count"]["mo_k_net_counts"], 0.0);
-    EXPECT_TRUE(bad["mo_kl_ratio"]["value"].is_number());
+    EXPECT_FALSE(bad.contains("inverse_hole_count")) << "a ratio over no Mo K counts";
+    EXPECT_EQ(bad["errors"]["inverse_hole_count"],
+              "The net Mo K count, 0.0, is not positive: the spectrum gives no such line to "
+              "measure.");
+    EXPECT_FALSE(bad.contains("mo_kl_ratio"));
 
     const ProgramRun csv = RunXrayUtils("niox " + files + " --csv");
     EXPECT_EQ(csv.status, 1);

@@ -33,8 +33,10 @@ TEST(NiOxNumbersTest, EveryKeyIsNamedOnceAndEveryErrorKeyIsANumberOfItsBlock) {
         for (const NiOxNumber& n : block.numbers) {
             EXPECT_TRUE(keys.insert(n.key).second) << block.key << "." << n.key;
             EXPECT_FALSE(n.label.empty()) << block.key << "." << n.key;
-            if (!n.errorKey.empty()) {
-                EXPECT_NE(block.Find(n.errorKey), nullptr) << block.key << "." << n.errorKey;
+            for (const std::string& key : {n.errorKey, n.uncertaintyKey}) {
+                if (!key.empty()) {
+                    EXPECT_NE(block.Find(key), nullptr) << block.key << "." << key;
+                }
             }
         }
     }
