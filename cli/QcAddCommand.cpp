@@ -1,6 +1,7 @@
 // `xrayutils qc add --detector NAME [--thickness NM] [--acquired ISO-DATE] [--note TEXT]
-// FILE...`: evaluates each spectrum file as the module does and records it in the
-// detector's history, one transaction per entry, printing one line per file.
+// [--new-conditions] FILE...`: evaluates each spectrum file as the module does and records it
+// in the detector's history, one transaction per entry, printing one line per file. Only the
+// detector's own NiOx test spectra enter (QcAdmission.h); the others are refused with why.
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "cli/Command.h"
 #include "cli/QcCommands.h"
+#include "qc/QcAdmission.h"
 #include "record/IsoTime.h"
 #include "record/Parallel.h"
 
@@ -27,6 +29,20 @@ std::string FailedEvaluations(const Json& record) {
     return failed;
 }
 
+// The entry whose conditions a new one is held against: the latest recorded whose
+// evaluations passed, else the latest recorded; none for a new detector.
+const QcEntry* ConditionsOf(const std::vector<QcEntry>& entries) {
+    const QcEntry* latest = nullptr;
+    const QcEntry* latestPassed = nullptr;
+    for (const QcEntry& e : entries) {
+        if (latest == nullptr || e.id > latest->id)
+            latest = &e;
+        if (e.Passed() && (latestPassed == nullptr || e.id > latestPassed->id))
+            latestPassed = &e;
+    }
+    return latestPassed != nullptr ? latestPassed : latest;
+}
+
 class QcAddCommand : public QcSubcommand {
   public:
     void Declare(CLI::App& command) override {
@@ -37,13 +53,17 @@ class QcAddCommand : public QcSubcommand {
             "angle and the efficiencies with --thickness) and records it: acquisition time, "
             "channels and calibration, acquisition values, every result with its errors and "
             "every evaluation's error. The acquisition time comes from the file's DATE and "
-            "TIME; a file without them needs --acquired. A spectrum the detector already has "
-            "(same acquisition time and channels) is not added again. Exit status 0 when every "
-            "file was recorded or already there, 1 when any was not (the others are "
-            "recorded).");
-        command.add_option("--detector", fDetector, "the detector the spectra were taken with")
-            ->type_name("NAME")
-            ->required();
+            "TIME; a file without them needs --acquired. A file is refused when it is not an "
+            "EDS spectrum, when its channel data end before NPOINTS or hold something that is "
+            "not a number, or when its beam voltage, channel count or channel width differ "
+            "from the detector's entries (--new-conditions records it anyway, after an "
+            "intended change). A spectrum whose evaluations fail is recorded, but never "
+            "enters a baseline or becomes the reference; the first entry whose evaluations "
+            "all pass becomes the detector's contamination reference. A spectrum the detector "
+            "already has (same acquisition time and channels) is not added again. Exit status "
+            "0 when every file was recorded or already there, 1 when any was not (the others "
+            "are recorded).");
+        AddDetectorOption(command, fDetector, "the detector the spectra were taken with");
         command
             .add_option("--thickness", fThickness,
                         "NiOx film thickness in nm, for the solid angle and the efficiencies")
@@ -54,16 +74,17 @@ class QcAddCommand : public QcSubcommand {
                         "YYYY-MM-DD[Thh:mm[:ss]]")
             ->type_name("ISO-DATE");
         command.add_option("--note", fNote, "a note kept with each entry")->type_name("TEXT");
+        command.add_flag("--new-conditions", fNewConditions,
+                         "record spectra taken under other conditions than the detector's "
+                         "entries (beam voltage, channels), after an intended change");
         command.add_option("FILE", fFiles, "EMSA/MAS spectrum files")->type_name("")->required();
     }
 
     int Run(const QcContext& context) override {
         const std::optional<std::string> acquired = AcquiredOption();
-        if (fDetector.empty())
-            throw UsageError("--detector needs a name");
         const std::unique_ptr<QcStore> store = context.Open(QcStore::Access::kWrite);
-        xray::NiOxSelection selection = xray::NiOxSelection::All();
-        selection.solidAngle = selection.detectorEfficiency = fThickness.has_value();
+        fEntries = KnownEntries(*store);
+        const xray::NiOxSelection selection = QcSelection(fThickness);
         bool failed = false;
         for (size_t first = 0; first < fFiles.size(); first += kBatch) {
             const size_t count = std::min(kBatch, fFiles.size() - first);
@@ -94,12 +115,21 @@ class QcAddCommand : public QcSubcommand {
         return IsoTimeText(*time);
     }
 
+    // The detector's entries so far; none for a new detector.
+    std::vector<QcEntry> KnownEntries(QcStore& store) const {
+        for (const QcDetector& d : store.Detectors())
+            if (d.name == fDetector)
+                return store.Entries(fDetector);
+        return {};
+    }
+
     // Records one evaluated file and prints its line; returns whether it is in the history.
     bool Record(QcStore& store, const SpectrumEvaluation& e,
-                const std::optional<std::string>& acquiredOption, std::ostream& out) const {
+                const std::optional<std::string>& acquiredOption, std::ostream& out) {
         const std::string& file = e.spectrum.file;
-        if (!e.spectrum.readError.empty()) {
-            out << file << ": not recorded: " << e.spectrum.readError << "\n";
+        const std::string problem = SpectrumProblem(e.spectrum);
+        if (!problem.empty()) {
+            out << file << ": not recorded: " << problem << "\n";
             return false;
         }
         const Json fileTime = AcquiredOf(e.spectrum.record);
@@ -109,8 +139,16 @@ class QcAddCommand : public QcSubcommand {
                    "give it with --acquired\n";
             return false;
         }
-        const QcEntry entry = NewQcEntry(
+        QcEntry entry = NewQcEntry(
             fDetector, acquiredOption ? *acquiredOption : fileTime.get<std::string>(), fNote, e);
+        const QcEntry* earlier = ConditionsOf(fEntries);
+        const std::string change = earlier != nullptr ? ConditionsChange(entry, *earlier) : "";
+        if (!change.empty() && !fNewConditions) {
+            out << file << ": not recorded: " << change
+                << "; after an intended change, record it with --new-conditions and set the "
+                   "limits again\n";
+            return false;
+        }
         QcAddOutcome outcome;
         try {
             outcome = store.Add(entry);
@@ -123,19 +161,35 @@ class QcAddCommand : public QcSubcommand {
                 << fDetector << "\n";
             return true;
         }
-        out << file << ": entry " << outcome.id << " of detector " << fDetector << ", acquired "
-            << entry.acquired;
-        if (e.results.AnyFailed())
-            out << "; failed: " << FailedEvaluations(entry.record);
-        out << "\n";
+        WriteRecorded(out, entry, outcome, change);
+        entry.id = outcome.id;
+        fEntries.push_back(std::move(entry));
         return true;
+    }
+
+    void WriteRecorded(std::ostream& out, const QcEntry& entry, const QcAddOutcome& outcome,
+                       const std::string& change) const {
+        if (outcome.newDetector)
+            out << "new detector " << fDetector << "\n";
+        out << entry.file << ": entry " << outcome.id << " of detector " << fDetector
+            << ", acquired " << entry.acquired;
+        if (outcome.becameReference)
+            out << "; it is the detector's contamination reference";
+        if (!entry.Passed())
+            out << "; failed: " << FailedEvaluations(entry.record)
+                << "; it stays out of baselines and cannot be the reference";
+        if (!change.empty())
+            out << "; new conditions (" << change << "): set the limits again";
+        out << "\n";
     }
 
     std::string fDetector;
     std::optional<double> fThickness;
     std::string fAcquired;
     std::string fNote;
+    bool fNewConditions = false;
     std::vector<std::string> fFiles;
+    std::vector<QcEntry> fEntries;  // the detector's, with those recorded by this command
 };
 
 }  // namespace

@@ -66,7 +66,7 @@ class QcCheckCommand : public QcSubcommand {
             "[{\"quantity\", \"value\", \"low\", \"high\", \"within\", \"sigmas_from_mean\"}]} "
             "(an array of them with --all). Exit status 0 when every checked quantity is "
             "within its limits, 3 when any is outside, 1 on errors.");
-        command.add_option("--detector", fDetector, "the detector")->type_name("NAME")->required();
+        AddDetectorOption(command, fDetector);
         command.add_flag("--all", fAll, "check every entry that is not culled");
         command.add_flag("--json", fJson, "print the check as JSON");
     }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iomanip>
+#include <iostream>
 
 #include "cli/Command.h"
 #include "cli/QcCommands.h"
@@ -18,9 +19,9 @@ namespace {
 class QcCommand : public Command {
   public:
     QcCommand() {
-        for (auto make :
-             {MakeQcAddCommand, MakeQcListCommand, MakeQcDetectorsCommand, MakeQcReferenceCommand,
-              MakeQcCullCommand, MakeQcLimitsCommand, MakeQcCheckCommand})
+        for (auto make : {MakeQcAddCommand, MakeQcListCommand, MakeQcDetectorsCommand,
+                          MakeQcReferenceCommand, MakeQcCullCommand, MakeQcLimitsCommand,
+                          MakeQcCheckCommand, MakeQcEventCommand, MakeQcEventsCommand})
             fCommands.push_back(make());
 #ifdef XRAY_WITH_PICTURES
         fCommands.push_back(MakeQcChartCommand());
@@ -47,8 +48,8 @@ class QcCommand : public Command {
     }
 
     int Run(CommandContext& context) override {
-        QcContext qc{fDatabasePath, fDatabasePath.empty(), context.out};
-        if (qc.defaultPath)
+        QcContext qc{fDatabasePath, context.out};
+        if (qc.databasePath.empty())
             qc.databasePath =
                 DefaultQcDatabasePath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
         const std::vector<CLI::App*> subcommands = fApp->get_subcommands({});
@@ -84,7 +85,8 @@ class QcDetectorsCommand : public QcSubcommand {
             << "reference\n";
         for (const QcDetector& d : detectors)
             out << std::setw(20) << d.name << std::setw(9) << d.entries << std::setw(21) << d.first
-                << std::setw(21) << d.last << d.reference << "\n";
+                << std::setw(21) << d.last << (d.reference > 0 ? std::to_string(d.reference) : "-")
+                << "\n";
         return kSuccess;
     }
 };
@@ -97,13 +99,19 @@ class QcReferenceCommand : public QcSubcommand {
             "choose the entry that the detector's contamination is measured against");
         command.footer(
             "Contamination (the ice and carbon layers) of every entry is its layers less those "
-            "of the reference entry: the earliest entry unless this command chose another.");
-        command.add_option("--detector", fDetector, "the detector")->type_name("NAME")->required();
+            "of the reference entry: the first entry recorded whose evaluations all passed, "
+            "unless this command chose another. An entry whose evaluations failed cannot be "
+            "the reference.");
+        AddDetectorOption(command, fDetector);
         command.add_option("ID", fEntry, "the entry")->type_name("")->required();
     }
 
     int Run(const QcContext& context) override {
         const std::unique_ptr<QcStore> store = context.Open(QcStore::Access::kWrite);
+        for (const QcEntry& entry : store->Entries(fDetector))
+            if (entry.id == fEntry && !entry.Passed())
+                throw QcError("entry " + std::to_string(fEntry) +
+                              " cannot be the reference: its evaluations did not all pass");
         store->SetReference(fDetector, fEntry);
         context.out << "Entry " << fEntry << " is the reference of detector " << fDetector
                     << ": contamination is measured against it.\n";
@@ -144,12 +152,39 @@ class QcCullCommand : public QcSubcommand {
 }  // namespace
 
 std::unique_ptr<QcStore> QcContext::Open(QcStore::Access access) const {
-    if (defaultPath && access == QcStore::Access::kWrite) {
-        std::error_code ignored;  // a folder that cannot be made shows when the file cannot
-        std::filesystem::create_directories(std::filesystem::path(databasePath).parent_path(),
-                                            ignored);
+    if (access == QcStore::Access::kWrite) {
+        const std::filesystem::path folder = std::filesystem::path(databasePath).parent_path();
+        std::error_code error;
+        if (!folder.empty() && !std::filesystem::exists(folder, error) &&
+            !std::filesystem::create_directories(folder, error))
+            throw QcError("cannot make the folder " + folder.string() +
+                          " for the QC database: " + error.message());
     }
-    return std::make_unique<SqliteQcStore>(databasePath, access);
+    std::unique_ptr<QcStore> store = std::make_unique<SqliteQcStore>(databasePath, access);
+    if (access == QcStore::Access::kWrite) {
+        const int64_t fresh = StoreFreshEvaluations(*store);
+        if (fresh > 0)
+            std::cerr << "Evaluated " << fresh << (fresh == 1 ? " entry" : " entries")
+                      << " again from their stored spectra, as this version of xrayutils evaluates "
+                         "them; their first records are kept.\n";
+    }
+    return store;
+}
+
+void AddDetectorOption(CLI::App& command, std::string& name, const std::string& description) {
+    const CLI::Validator trimmed(
+        [](std::string& given) {
+            const size_t first = given.find_first_not_of(" \t");
+            if (first == std::string::npos)
+                return std::string("a detector needs a name, not only blanks");
+            given = given.substr(first, given.find_last_not_of(" \t") - first + 1);
+            return std::string();
+        },
+        "", "trimmed");
+    command.add_option("--detector", name, description)
+        ->type_name("NAME")
+        ->required()
+        ->transform(trimmed);
 }
 
 std::string TableNumber(std::optional<double> value) {

@@ -28,11 +28,17 @@ namespace xrayutils {
 
 struct QcContext {
     std::string databasePath;
-    bool defaultPath = false;  // the folder of the default path is made when first written
     std::ostream& out;
 
+    // Opens the history. For writing, the database's folder is made when missing, and
+    // entries evaluated by an older version are evaluated again and stored.
     std::unique_ptr<QcStore> Open(QcStore::Access access) const;
 };
+
+// Declares the required --detector NAME on `command`, bound to `name`: the name as given
+// without leading and trailing blanks (a name of blanks only is refused as a usage error).
+void AddDetectorOption(CLI::App& command, std::string& name,
+                       const std::string& description = "the detector");
 
 class QcSubcommand {
   public:
@@ -48,6 +54,8 @@ std::unique_ptr<QcSubcommand> MakeQcReferenceCommand();
 std::unique_ptr<QcSubcommand> MakeQcCullCommand();
 std::unique_ptr<QcSubcommand> MakeQcLimitsCommand();
 std::unique_ptr<QcSubcommand> MakeQcCheckCommand();
+std::unique_ptr<QcSubcommand> MakeQcEventCommand();
+std::unique_ptr<QcSubcommand> MakeQcEventsCommand();
 // Built where PLplot is (XRAY_WITH_PICTURES).
 std::unique_ptr<QcSubcommand> MakeQcChartCommand();
 std::unique_ptr<QcSubcommand> MakeQcReportCommand();
@@ -55,7 +63,8 @@ std::unique_ptr<QcSubcommand> MakeQcReportCommand();
 // A number for a table: six significant digits, "-" for none.
 std::string TableNumber(std::optional<double> value);
 
-// The limits as a table, one quantity a line, "none" for quantities without limits.
+// The limits as a table, one quantity a line, "none" for quantities without limits and "-"
+// for an open side or the mean and s of limits set by hand.
 void WriteLimitsTable(std::ostream& out, const std::vector<QcLimit>& limits);
 
 }  // namespace xrayutils

@@ -13,7 +13,8 @@ namespace xrayutils {
 namespace {
 
 std::vector<std::string> CsvColumns() {
-    std::vector<std::string> columns = {"id", "detector", "acquired", "culled", "note"};
+    std::vector<std::string> columns = {"id",     "detector",  "acquired",
+                                        "culled", "reference", "note"};
     const std::vector<std::string>& record = NiOxCsvColumns();
     columns.insert(columns.end(), record.begin(), record.end());
     const std::vector<std::string> layers = ContaminationCsvColumns("contamination.");
@@ -22,8 +23,12 @@ std::vector<std::string> CsvColumns() {
 }
 
 std::vector<std::string> CsvCells(const QcEntry& entry) {
-    std::vector<std::string> cells = {std::to_string(entry.id), entry.detector, entry.acquired,
-                                      entry.culled ? "true" : "false", entry.note};
+    std::vector<std::string> cells = {std::to_string(entry.id),
+                                      entry.detector,
+                                      entry.acquired,
+                                      entry.culled ? "true" : "false",
+                                      entry.reference ? "true" : "false",
+                                      entry.note};
     const std::vector<std::string> record = NiOxCsvCells(entry.record);
     cells.insert(cells.end(), record.begin(), record.end());
     const std::vector<std::string> layers =
@@ -47,7 +52,7 @@ void WriteTable(std::ostream& out, const std::vector<QcEntry>& entries) {
             << Decimal(e.Value("energy_resolution.fwhm_mn_ka_ev")) << std::setw(9)
             << (reference ? "ref" : Decimal(e.Value("contamination.ice_nm"))) << std::setw(11)
             << (reference ? "ref" : Decimal(e.Value("contamination.carbon_nm"))) << e.file
-            << (e.culled ? "  (culled)" : "") << "\n";
+            << (e.reference ? "  (reference)" : "") << (e.culled ? "  (culled)" : "") << "\n";
     }
 }
 
@@ -58,11 +63,11 @@ class QcListCommand : public QcSubcommand {
         command.description("list a detector's entries in acquisition order");
         command.footer(
             "With --json: an array of the niox records of `niox --json` with \"id\", "
-            "\"detector\", \"acquired\", \"culled\", \"note\", \"recorded\", "
+            "\"detector\", \"acquired\", \"culled\", \"reference\", \"note\", \"recorded\", "
             "\"program_version\" and \"contamination\": the entry's ice and carbon layers less "
-            "those of the detector's reference entry, null for the reference itself. With "
-            "--csv: the same as columns.");
-        command.add_option("--detector", fDetector, "the detector")->type_name("NAME")->required();
+            "those of the detector's reference entry, null for the reference itself and while "
+            "the detector has none. With --csv: the same as columns.");
+        AddDetectorOption(command, fDetector);
         CLI::Option* json = command.add_flag("--json", fJson, "write the entries as JSON");
         CLI::Option* csv = command.add_flag("--csv", fCsv, "write the entries as CSV");
         json->excludes(csv);

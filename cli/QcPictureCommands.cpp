@@ -26,7 +26,7 @@ class QcChartCommand : public QcSubcommand {
             "limits as diamonds in the alarm colour, culled entries hollow. With all, one "
             "chart per tracked quantity that has values, stacked on one page, which "
             "grows by a chart's height for each. The format follows the extension of OUT.");
-        command.add_option("--detector", fDetector, "the detector")->type_name("NAME")->required();
+        AddDetectorOption(command, fDetector);
         command.add_option("--quantity", fQuantity, "the tracked quantity, or all")
             ->type_name("QUANTITY")
             ->required();
@@ -71,7 +71,7 @@ class QcReportCommand : public QcSubcommand {
             "range, the check of its latest entry that is not culled (as `qc check` does it), "
             "a control chart of every tracked quantity that has values and the entries as a "
             "table. The page needs no network to open, travels as one file and prints on A4.");
-        command.add_option("--detector", fDetector, "the detector")->type_name("NAME")->required();
+        AddDetectorOption(command, fDetector);
         command.add_option("-o,--output", fOutput, "the page to write")
             ->type_name("OUT.html")
             ->required();

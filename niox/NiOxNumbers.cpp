@@ -154,12 +154,12 @@ NiOxBlock EfficiencyBlock(bool normalized) {
     BlockRows<R> rows(&NiOxResults::detectorEfficiency);
     if (normalized)
         rows.AddValue(
-            {"", "Normalized detector efficiency", kEfficiency, 4, kShown | kTracked},
+            {"", "Normalized detector efficiency", kEfficiency, 4, kShown},
             [](const R& a) { return a.normalisedEfficiency; },
             [](const R& a) { return a.normalisedEfficiencyErrors; });
     else
         rows.AddValue(
-            {"", "Detector efficiency", kEfficiency, 4, kShown | kTracked},
+            {"", "Detector efficiency", kEfficiency, 4, kShown},
             [](const R& a) { return a.efficiency; }, [](const R& a) { return a.efficiencyErrors; });
     return rows.Block(normalized ? "normalized_detector_efficiency" : "detector_efficiency");
 }

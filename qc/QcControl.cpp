@@ -47,10 +47,18 @@ const QcLimit* FindLimit(const std::vector<QcLimit>& limits, const std::string& 
     return nullptr;
 }
 
+// Why a quantity an entry has no value of is not checked.
+std::string UncheckedReason(const QcEntry& entry, const QcQuantity& quantity) {
+    if (quantity.layer == nullptr)
+        return "not evaluated";
+    return entry.reference ? "the reference entry" : "no reference entry";
+}
+
 QcQuantityCheck CheckQuantity(const QcEntry& entry, size_t index,
                               const std::vector<QcLimit>& limits) {
+    const QcQuantity& quantity = QcTrackedQuantities()[index];
     QcQuantityCheck c;
-    c.quantity = QcTrackedQuantities()[index].name;
+    c.quantity = quantity.name;
     const QcValue& v = entry.values.at(index);
     c.value = v.value;
     const QcLimit* limit = FindLimit(limits, c.quantity);
@@ -62,66 +70,105 @@ QcQuantityCheck CheckQuantity(const QcEntry& entry, size_t index,
     if (v.value) {
         const double value = *v.value;
         c.status = WithinLimit(value, *limit) ? QcStatus::kWithin : QcStatus::kOutside;
-        if (limit->s > 0.0)
-            c.sigmasFromMean = (value - limit->mean) / limit->s;
+        if (limit->mean && limit->s && *limit->s > 0.0)
+            c.sigmasFromMean = (value - *limit->mean) / *limit->s;
     } else if (!v.failure.empty()) {
         c.status = QcStatus::kOutside;
         c.reason = v.failure;
     } else {
-        c.reason = entry.reference && QcTrackedQuantities()[index].layer != nullptr
-                       ? "the reference entry"
-                       : "not evaluated";
+        c.reason = UncheckedReason(entry, quantity);
     }
     return c;
 }
 
+QcLimit LimitFromSample(const std::string& quantity, const Sample& sample) {
+    QcLimit limit;
+    limit.quantity = quantity;
+    const double mean = MeanOf(sample.values);
+    const double s = std::max(StandardDeviation(sample.values, mean), MeanOf(sample.errors));
+    limit.mean = mean;
+    limit.s = s;
+    limit.low = mean - 3.0 * s;
+    limit.high = mean + 3.0 * s;
+    limit.source = "baseline";
+    limit.count = static_cast<int64_t>(sample.values.size());
+    return limit;
+}
+
+bool Wanted(const std::vector<std::string>& quantities, const std::string& quantity) {
+    return quantities.empty() ||
+           std::find(quantities.begin(), quantities.end(), quantity) != quantities.end();
+}
+
+Json SourceJson(const QcLimit& limit) {
+    if (limit.source == "baseline")
+        return Json{{"baseline", Json{{"entries", limit.baselineEntries},
+                                      {"from", limit.baselineFrom},
+                                      {"to", limit.baselineTo}}}};
+    return Json{{"set", limit.setAt}};
+}
+
+Json OptionalNumber(const std::optional<double>& value) {
+    return value ? NumberOrNull(*value) : Json();
+}
+
 }  // namespace
 
-std::vector<QcLimit> BaselineLimits(const std::vector<QcEntry>& baseline,
-                                    const std::string& basis) {
-    std::vector<const QcEntry*> used;
-    for (const QcEntry& entry : baseline)
-        if (!entry.culled)
-            used.push_back(&entry);
-    if (used.size() < kMinimumBaselineEntries)
+std::vector<QcEntry> BaselineCandidates(const std::vector<QcEntry>& entries) {
+    std::vector<QcEntry> candidates;
+    for (const QcEntry& entry : entries)
+        if (!entry.culled && entry.Passed())
+            candidates.push_back(entry);
+    return candidates;
+}
+
+std::vector<QcLimit> BaselineLimits(const std::vector<QcEntry>& baseline, const std::string& basis,
+                                    const std::vector<std::string>& quantities) {
+    for (const std::string& quantity : quantities)
+        QcQuantityIndex(quantity);
+    if (baseline.size() < kMinimumBaselineEntries)
         throw QcError("a baseline needs at least " + std::to_string(kMinimumBaselineEntries) +
-                      " entries that are not culled; " + basis + " has " +
-                      std::to_string(used.size()));
+                      " entries that are not culled and whose evaluations passed; " + basis +
+                      " has " + std::to_string(baseline.size()));
+    std::vector<const QcEntry*> used;
+    std::vector<int64_t> ids;
+    for (const QcEntry& entry : baseline) {
+        used.push_back(&entry);
+        ids.push_back(entry.id);
+    }
     std::vector<QcLimit> limits;
     for (size_t q = 0; q < QcTrackedQuantities().size(); ++q) {
+        const std::string& quantity = QcTrackedQuantities()[q].name;
         const Sample sample = SampleOf(used, q);
-        if (sample.values.size() < kMinimumQuantityValues)
+        if (!Wanted(quantities, quantity) || sample.values.size() < kMinimumQuantityValues)
             continue;
-        QcLimit limit;
-        limit.quantity = QcTrackedQuantities()[q].name;
-        limit.mean = MeanOf(sample.values);
-        limit.s = std::max(StandardDeviation(sample.values, limit.mean), MeanOf(sample.errors));
-        limit.low = limit.mean - 3.0 * limit.s;
-        limit.high = limit.mean + 3.0 * limit.s;
-        limit.source = "baseline";
-        limit.count = static_cast<int64_t>(sample.values.size());
+        QcLimit limit = LimitFromSample(quantity, sample);
         limit.basis = basis;
+        limit.baselineEntries = ids;
+        limit.baselineFrom = baseline.front().acquired;
+        limit.baselineTo = baseline.back().acquired;
         limits.push_back(limit);
     }
     return limits;
 }
 
 bool WithinLimit(double value, const QcLimit& limit) {
-    return value >= limit.low && value <= limit.high;
+    return (!limit.low || value >= *limit.low) && (!limit.high || value <= *limit.high);
 }
 
-QcLimit SetLimit(const std::string& quantity, double low, double high) {
+QcLimit SetLimit(const std::string& quantity, std::optional<double> low,
+                 std::optional<double> high) {
     QcQuantityIndex(quantity);
-    if (!std::isfinite(low) || !std::isfinite(high) || !(low < high))
-        throw QcError("the limits of " + quantity + " must be two numbers, LOW below HIGH");
+    const bool finite = (!low || std::isfinite(*low)) && (!high || std::isfinite(*high));
+    if ((!low && !high) || !finite || (low && high && !(*low < *high)))
+        throw QcError("the limits of " + quantity +
+                      " must be LOW:HIGH, LOW: or :HIGH, numbers with LOW below HIGH");
     QcLimit limit;
     limit.quantity = quantity;
     limit.low = low;
     limit.high = high;
-    limit.mean = low + (high - low) / 2.0;
-    limit.s = (high - low) / 6.0;
     limit.source = "set";
-    limit.basis = "set explicitly";
+    limit.basis = "set by hand";
     return limit;
 }
 
@@ -141,12 +188,12 @@ Json CheckJson(const QcEntryCheck& check) {
     Json quantities = Json::array();
     for (const QcQuantityCheck& c : check.quantities) {
         Json q{{"quantity", c.quantity},
-               {"value", c.value ? NumberOrNull(*c.value) : Json()},
-               {"low", c.limit ? NumberOrNull(c.limit->low) : Json()},
-               {"high", c.limit ? NumberOrNull(c.limit->high) : Json()},
+               {"value", OptionalNumber(c.value)},
+               {"low", c.limit ? OptionalNumber(c.limit->low) : Json()},
+               {"high", c.limit ? OptionalNumber(c.limit->high) : Json()},
                {"within",
                 c.status == QcStatus::kUnchecked ? Json() : Json(c.status == QcStatus::kWithin)},
-               {"sigmas_from_mean", c.sigmasFromMean ? NumberOrNull(*c.sigmasFromMean) : Json()}};
+               {"sigmas_from_mean", OptionalNumber(c.sigmasFromMean)}};
         if (c.status == QcStatus::kOutside && !c.value)
             q["error"] = c.reason;
         quantities.push_back(std::move(q));
@@ -161,11 +208,11 @@ Json LimitsJson(const std::vector<QcLimit>& limits) {
     Json all = Json::array();
     for (const QcLimit& limit : limits)
         all.push_back(Json{{"quantity", limit.quantity},
-                           {"low", NumberOrNull(limit.low)},
-                           {"high", NumberOrNull(limit.high)},
-                           {"mean", NumberOrNull(limit.mean)},
-                           {"s", NumberOrNull(limit.s)},
-                           {"source", limit.source}});
+                           {"low", OptionalNumber(limit.low)},
+                           {"high", OptionalNumber(limit.high)},
+                           {"mean", OptionalNumber(limit.mean)},
+                           {"s", OptionalNumber(limit.s)},
+                           {"source", SourceJson(limit)}});
     return all;
 }
 

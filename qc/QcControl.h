@@ -4,13 +4,15 @@
 // Limits from a baseline: for each quantity that at least kMinimumQuantityValues of the
 // baseline's entries give a value, mean -+ 3 s, where s is the larger of the values'
 // standard deviation and the mean of their own 1-sigma counting errors, so a short, lucky
-// baseline cannot make limits tighter than counting statistics allow. Quantities with
-// fewer values get no limits from it (and keep any they had). Limits set explicitly have
-// their midpoint as mean and a sixth of their width as s, so a distance from the mean in s
-// reads the same for both.
+// baseline cannot make limits tighter than counting statistics allow. Only entries that are
+// not culled and whose evaluations all passed make a baseline. Quantities with fewer values
+// get no limits from it (and keep any they had). Limits set by hand, like a vendor's
+// tolerance, may be one-sided and have no mean: the check tells no distance from a mean
+// for them.
 //
 // A check compares each tracked quantity of an entry with its limits: within, outside, or
-// unchecked when it has no limits or no value by design (not evaluated; the reference's own
+// unchecked when it has no limits or no value by design (not evaluated, the entry recorded
+// before the quantity was tracked or without what it needs; the reference's own
 // contamination). A value missing because its evaluation failed, or not finite, is outside:
 // a QC spectrum whose evaluation fails is a finding. Functions throw QcError with a message
 // for the user.
@@ -28,15 +30,22 @@ namespace xrayutils {
 constexpr size_t kMinimumBaselineEntries = 5;
 constexpr size_t kMinimumQuantityValues = 2;
 
-// Limits from the non-culled entries among `baseline`, described as `basis`. Throws
-// QcError when they are fewer than kMinimumBaselineEntries.
-std::vector<QcLimit> BaselineLimits(const std::vector<QcEntry>& baseline, const std::string& basis);
+// The entries of `entries` that can make a baseline: not culled, every evaluation passed.
+std::vector<QcEntry> BaselineCandidates(const std::vector<QcEntry>& entries);
 
-// One quantity's limits given as LOW:HIGH. Throws QcError for an unknown quantity or
-// limits that are not finite with LOW below HIGH.
-QcLimit SetLimit(const std::string& quantity, double low, double high);
+// Limits of `quantities` (every tracked quantity when empty) from `baseline`, described as
+// `basis`. Throws QcError when the baseline has fewer than kMinimumBaselineEntries entries
+// or a quantity is not tracked. REQUIRES: the entries are baseline candidates, in
+// acquisition order.
+std::vector<QcLimit> BaselineLimits(const std::vector<QcEntry>& baseline, const std::string& basis,
+                                    const std::vector<std::string>& quantities = {});
 
-// Whether `value` lies within the limits, both inclusive.
+// One quantity's limits set by hand: LOW:HIGH, or one side alone. Throws QcError for an
+// unknown quantity, no side, a side that is not finite, or LOW not below HIGH.
+QcLimit SetLimit(const std::string& quantity, std::optional<double> low,
+                 std::optional<double> high);
+
+// Whether `value` lies within the limits, both inclusive; an open side does not limit.
 bool WithinLimit(double value, const QcLimit& limit);
 
 enum class QcStatus { kWithin, kOutside, kUnchecked };
@@ -46,7 +55,7 @@ struct QcQuantityCheck {
     std::optional<double> value;
     std::optional<QcLimit> limit;
     QcStatus status = QcStatus::kUnchecked;
-    std::optional<double> sigmasFromMean;  // (value - mean) / s, when both exist and s > 0
+    std::optional<double> sigmasFromMean;  // (value - mean) / s, for limits from a baseline
     std::string reason;                    // why unchecked, or why outside without a value
 };
 
@@ -61,10 +70,13 @@ QcEntryCheck CheckEntry(const QcEntry& entry, const std::vector<QcLimit>& limits
 
 // {"entry", "acquired", "within_limits", "quantities": [{"quantity", "value", "low",
 // "high", "within", "sigmas_from_mean"}]}; an unchecked quantity has null limits and null
-// "within"; one outside without a value has its reason under "error".
+// "within"; one outside without a value has its reason under "error"; an open side, and the
+// distance from the mean of limits set by hand, are null.
 Json CheckJson(const QcEntryCheck& check);
 
-// [{"quantity", "low", "high", "mean", "s", "source"}].
+// [{"quantity", "low", "high", "mean", "s", "source", "set": {"baseline": {"entries": [ids],
+// "from", "to"}} or {"set": ISO time}}], an open side and the mean and s of limits set by
+// hand null.
 Json LimitsJson(const std::vector<QcLimit>& limits);
 
 }  // namespace xrayutils

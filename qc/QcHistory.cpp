@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "qc/QcStore.h"
 
@@ -29,8 +30,9 @@ QcValue RecordValue(const Json& record, const QcQuantity& quantity) {
         return v;
     }
     v.value = number.get<double>();
-    const Json& error = block.value(quantity.info.errorKey, Json());
-    if (!quantity.info.errorKey.empty() && error.is_number())
+    const std::string& errorKey = quantity.info.QcErrorKey();
+    const Json& error = block.value(errorKey, Json());
+    if (!errorKey.empty() && error.is_number())
         v.error = error.get<double>();
     return v;
 }
@@ -78,6 +80,17 @@ size_t QcQuantityIndex(const std::string& quantity) {
     throw QcError("unknown quantity \"" + quantity + "\"; the tracked quantities are " + list);
 }
 
+xray::NiOxSelection QcSelection(std::optional<double> thickness) {
+    xray::NiOxSelection selection = xray::NiOxSelection::All();
+    selection.solidAngle = selection.detectorEfficiency = thickness.has_value();
+    return selection;
+}
+
+bool QcEntry::Passed() const {
+    return record.is_object() && !record.contains("error") &&
+           record.value("errors", Json::object()).empty();
+}
+
 const QcValue& QcEntry::Value(const std::string& quantity) const {
     return values.at(QcQuantityIndex(quantity));
 }
@@ -102,6 +115,7 @@ Json EntryJson(const QcEntry& entry) {
            {"detector", entry.detector},
            {"acquired", entry.acquired},
            {"culled", entry.culled},
+           {"reference", entry.reference},
            {"note", entry.note},
            {"recorded", entry.recorded},
            {"program_version", entry.programVersion}};
@@ -121,6 +135,7 @@ QcEntry NewQcEntry(const std::string& detector, const std::string& acquired,
     entry.thickness = evaluation.thickness;
     entry.programVersion = XRAY_PROGRAM_VERSION;
     entry.record = NiOxRecord(evaluation);
+    entry.evaluationVersion = kEvaluationVersion;
     entry.spectrum.counts = evaluation.spectrum.counts;
     entry.spectrum.offset = evaluation.spectrum.offset;
     entry.spectrum.step = evaluation.spectrum.step;
@@ -129,7 +144,20 @@ QcEntry NewQcEntry(const std::string& detector, const std::string& acquired,
     return entry;
 }
 
+Json EvaluatedRecord(const QcEntry& entry) {
+    xray::NiOxResults results = xray::EvaluateNiOxSpectrum(
+        entry.spectrum.AsNiOxSpectrum(), QcSelection(entry.thickness), entry.spectrum.acquisition);
+    xray::FailImpossibleFigures(results);
+    return RecordWithResults(entry.record, results);
+}
+
 void ComputeTrackedValues(std::vector<QcEntry>& entries) {
+    for (QcEntry& entry : entries) {
+        if (entry.evaluationVersion < kEvaluationVersion) {
+            entry.record = EvaluatedRecord(entry);
+            entry.evaluationVersion = kEvaluationVersion;
+        }
+    }
     const auto reference =
         std::find_if(entries.begin(), entries.end(), [](const QcEntry& e) { return e.reference; });
     for (QcEntry& entry : entries) {
@@ -138,6 +166,25 @@ void ComputeTrackedValues(std::vector<QcEntry>& entries) {
             entry.contamination = ContaminationAgainst(entry.spectrum, reference->spectrum);
         entry.values = TrackedValues(entry.record, entry.contamination);
     }
+}
+
+int64_t StoreFreshEvaluations(QcStore& store) {
+    if (store.EntriesEvaluatedBefore(kEvaluationVersion) == 0)
+        return 0;
+    int64_t count = 0;
+    for (const QcDetector& detector : store.Detectors()) {
+        std::vector<QcEntry> stale;
+        for (QcEntry& entry : store.Entries(detector.name)) {
+            if (entry.evaluationVersion >= kEvaluationVersion)
+                continue;
+            entry.record = EvaluatedRecord(entry);
+            entry.evaluationVersion = kEvaluationVersion;
+            stale.push_back(std::move(entry));
+        }
+        store.UpdateRecords(stale);
+        count += static_cast<int64_t>(stale.size());
+    }
+    return count;
 }
 
 std::vector<QcEntry> LoadEntries(QcStore& store, const std::string& detector) {

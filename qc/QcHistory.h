@@ -69,26 +69,45 @@ struct QcEntry {
     std::optional<double> thickness;  // nm, given for the solid angle and efficiencies
     std::string recorded;             // "YYYY-MM-DDThh:mm:ssZ", when it was recorded (UTC)
     std::string programVersion;       // of the xrayutils that recorded it
-    Json record;                      // its niox record, as `niox --json` writes it
+    Json record;                      // its niox record, as this program evaluates the spectrum
+    int evaluationVersion = 0;        // of the evaluation that made `record`
     QcSpectrum spectrum;
     // Its ice and carbon layers less the reference's; absent for the reference itself.
     std::optional<xray::Contamination> contamination;
     std::vector<QcValue> values;  // one per tracked quantity, in QcTrackedQuantities() order
 
     const QcValue& Value(const std::string& quantity) const;
+
+    // Whether every evaluation of the record succeeded: only such an entry can be the
+    // reference or enter a baseline.
+    bool Passed() const;
 };
+
+// The version of the NiOx evaluations the history's records come from. It goes up whenever
+// a record of the same spectrum would change (a new number, a new rule), and the history
+// then evaluates its entries again from their stored channels.
+constexpr int kEvaluationVersion = 2;
 
 // The tracked values of a niox record and its contamination against the reference.
 std::vector<QcValue> TrackedValues(const Json& record,
                                    const std::optional<xray::Contamination>& contamination);
+
+// The evaluations the history makes of a spectrum: all, the solid angle and the efficiencies
+// only with a film thickness.
+xray::NiOxSelection QcSelection(std::optional<double> thickness);
 
 // The entry that records an evaluated file: its spectrum, acquisition values and niox record
 // (made here, once), acquired at `acquired`, by this program. REQUIRES: the file was read.
 QcEntry NewQcEntry(const std::string& detector, const std::string& acquired,
                    const std::string& note, const SpectrumEvaluation& evaluation);
 
-// Gives each stored entry its contamination against the entry marked as the reference
-// (none for the reference itself) and its tracked values.
+// The entry's record as this program evaluates its stored spectrum: the evaluation blocks
+// made anew, the file, name and spectrum block kept from the record it has.
+Json EvaluatedRecord(const QcEntry& entry);
+
+// Gives each entry evaluated by an older version its record as this program evaluates it
+// (in memory), then each its contamination against the entry marked as the reference
+// (none for the reference itself, or when there is no reference) and its tracked values.
 void ComputeTrackedValues(std::vector<QcEntry>& entries);
 
 class QcStore;
@@ -96,10 +115,16 @@ class QcStore;
 // The detector's entries from the store, with their tracked values.
 std::vector<QcEntry> LoadEntries(QcStore& store, const std::string& detector);
 
+// Evaluates every entry whose record an older version of the evaluations made again from its
+// stored spectrum and stores the new records (the first ones are kept beside them). Returns
+// how many entries were evaluated again.
+int64_t StoreFreshEvaluations(QcStore& store);
+
 // The entry as `qc list --json` writes it: its niox record with "id", "detector",
-// "acquired", "culled", "note", "recorded" and "program_version" before the record's keys
-// and "contamination" after them: {"ice_nm": {"value", "error_1sigma", "error_2sigma",
-// "error_3sigma"}, "carbon_nm": {...}}, or null for the reference entry.
+// "acquired", "culled", "reference", "note", "recorded" and "program_version" before the
+// record's keys and "contamination" after them: {"ice_nm": {"value", "error_1sigma",
+// "error_2sigma", "error_3sigma"}, "carbon_nm": {...}}, or null for the reference entry and
+// for all entries of a detector without one.
 Json EntryJson(const QcEntry& entry);
 
 struct QcDetector {
@@ -107,19 +132,33 @@ struct QcDetector {
     int64_t entries = 0;
     std::string first;      // acquisition time of the earliest entry
     std::string last;       // and of the latest
-    int64_t reference = 0;  // id of the reference entry; 0 without entries
+    int64_t reference = 0;  // id of the reference entry; 0 when it has none yet
 };
 
-// One quantity's control limits.
+// One quantity's control limits. A limit set by hand may be one-sided and has no mean; one
+// from a baseline has both sides, the baseline's mean and its spread s (mean -+ 3 s).
 struct QcLimit {
     std::string quantity;
-    double low = 0.0;
-    double high = 0.0;
-    double mean = 0.0;
-    double s = 0.0;      // the spread: limits from a baseline are mean -+ 3 s
-    std::string source;  // "baseline" or "set"
-    int64_t count = 0;   // values the baseline gave it; 0 for limits set explicitly
-    std::string basis;   // what the limits came from, in words
+    std::optional<double> low;   // none: open below
+    std::optional<double> high;  // none: open above
+    std::optional<double> mean;
+    std::optional<double> s;
+    std::string source;                    // "baseline" or "set"
+    int64_t count = 0;                     // values the baseline gave it; 0 for limits set by hand
+    std::string basis;                     // what the limits came from, in words
+    std::vector<int64_t> baselineEntries;  // the baseline's entries; none when set by hand
+    std::string baselineFrom;              // acquisition times of its first and last entries
+    std::string baselineTo;
+    std::string setAt;  // "YYYY-MM-DDThh:mm:ssZ", when they were set (UTC)
+};
+
+// Something that happened to a detector: a window replaced, a warm-up, a new pulse processor.
+struct QcEvent {
+    int64_t id = 0;
+    std::string detector;
+    std::string at;  // "YYYY-MM-DDThh:mm:ss", the instrument's local time
+    std::string note;
+    std::string recorded;  // "YYYY-MM-DDThh:mm:ssZ" (UTC)
 };
 
 }  // namespace xrayutils

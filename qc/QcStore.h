@@ -24,7 +24,9 @@ namespace xrayutils {
 
 struct QcAddOutcome {
     int64_t id = 0;
-    bool added = false;  // false: the same spectrum was already recorded as entry `id`
+    bool added = false;            // false: the same spectrum was already recorded as entry `id`
+    bool newDetector = false;      // the entry made its detector
+    bool becameReference = false;  // the entry became its detector's reference
 };
 
 class QcStore {
@@ -35,9 +37,18 @@ class QcStore {
 
     // Records the entry unless its detector already has one with the same acquisition time
     // and channels. A new detector is made with its first entry. Only the entry's detector,
-    // acquisition time, file, note, thickness, spectrum, record and program version are
-    // stored; the store gives it its id and the time it was recorded.
+    // acquisition time, file, note, thickness, spectrum, record, evaluation version and
+    // program version are stored; the store gives it its id and the time it was recorded.
+    // An entry whose evaluations all passed becomes the reference of a detector that has
+    // none, and stays it until SetReference chooses another.
     virtual QcAddOutcome Add(const QcEntry& entry) = 0;
+
+    // Stores the entries' records and evaluation versions in place of those they had; the
+    // record an entry was first recorded with is kept beside them.
+    virtual void UpdateRecords(const std::vector<QcEntry>& entries) = 0;
+
+    // How many entries have records of an evaluation version before `version`.
+    virtual int64_t EntriesEvaluatedBefore(int version) = 0;
 
     // Every detector with entries, by name.
     virtual std::vector<QcDetector> Detectors() = 0;
@@ -57,9 +68,16 @@ class QcStore {
     // Each limit replaces the detector's earlier limits of its quantity; the others stay.
     virtual void SaveLimits(const std::string& detector, const std::vector<QcLimit>& limits) = 0;
 
-    // The detector's current limits in tracked-quantity order (quantities without limits
-    // are left out).
+    // The detector's current limits in tracked-quantity order (quantities without limits,
+    // and limits of quantities no longer tracked, are left out).
     virtual std::vector<QcLimit> Limits(const std::string& detector) = 0;
+
+    // Records an event of a detector, which must exist; returns its id.
+    virtual int64_t AddEvent(const QcEvent& event) = 0;
+
+    // The detector's events in time order (equal times by id). Throws QcError for an unknown
+    // detector.
+    virtual std::vector<QcEvent> Events(const std::string& detector) = 0;
 
     // Where the history is, as people name it in messages (a file's path).
     virtual const std::string& Where() const = 0;

@@ -1,5 +1,7 @@
 #include "qc/Sqlite.h"
 
+#include <cstdio>
+
 #include <sqlite3.h>
 
 #include <cmath>
@@ -12,6 +14,35 @@ namespace {
 std::string MessageOf(sqlite3* connection, int result, const char* what) {
     const char* text = connection != nullptr ? sqlite3_errmsg(connection) : sqlite3_errstr(result);
     return std::string(what) + ": " + (text != nullptr ? text : sqlite3_errstr(result));
+}
+
+int OpenFlags(SqliteDatabase::Mode mode) {
+    switch (mode) {
+        case SqliteDatabase::Mode::kReadWrite:
+            return SQLITE_OPEN_READWRITE;
+        case SqliteDatabase::Mode::kReadWriteCreate:
+            return SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        case SqliteDatabase::Mode::kReadOnly:
+            return SQLITE_OPEN_READONLY;
+        case SqliteDatabase::Mode::kImmutable:
+            break;
+    }
+    return SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+}
+
+// "file:PATH?immutable=1", with the characters a URI gives a meaning escaped.
+std::string ImmutableUri(const std::string& path) {
+    std::string uri = "file:";
+    for (const char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            uri += escaped;
+        } else {
+            uri += c;
+        }
+    }
+    return uri + "?immutable=1";
 }
 
 }  // namespace
@@ -135,9 +166,8 @@ std::vector<unsigned char> SqliteStatement::Blob(int column) const {
 // ---- SqliteDatabase
 
 SqliteDatabase::SqliteDatabase(const std::string& path, Mode mode) {
-    const int flags =
-        SQLITE_OPEN_READWRITE | (mode == Mode::kReadWriteCreate ? SQLITE_OPEN_CREATE : 0);
-    const int result = sqlite3_open_v2(path.c_str(), &fConnection, flags, nullptr);
+    const std::string name = mode == Mode::kImmutable ? ImmutableUri(path) : path;
+    const int result = sqlite3_open_v2(name.c_str(), &fConnection, OpenFlags(mode), nullptr);
     if (result != SQLITE_OK) {
         const std::string message = MessageOf(fConnection, result, ("cannot open " + path).c_str());
         sqlite3_close(fConnection);
@@ -148,7 +178,10 @@ SqliteDatabase::SqliteDatabase(const std::string& path, Mode mode) {
 }
 
 SqliteDatabase::SqliteDatabase(SqliteDatabase&& other) noexcept
-    : fConnection(std::exchange(other.fConnection, nullptr)) {}
+    : fConnection(std::exchange(other.fConnection, nullptr)) {
+    if (fConnection != nullptr && other.fBusyMilliseconds > 0)
+        SetBusyTimeout(other.fBusyMilliseconds);  // the handler reads this object's member
+}
 
 SqliteDatabase::~SqliteDatabase() {
     sqlite3_close(fConnection);
@@ -179,12 +212,28 @@ std::string SqliteDatabase::QueryText(const std::string& sql) {
     return statement.Step() ? statement.Text(0) : std::string();
 }
 
+// SQLite's own busy timeout waits longer and longer between tries (up to 100 ms), so a
+// reader waiting on a writer that commits entry after entry may miss every gap between its
+// transactions until the writer is done. Trying again every millisecond finds them.
 void SqliteDatabase::SetBusyTimeout(int milliseconds) {
-    sqlite3_busy_timeout(fConnection, milliseconds);
+    fBusyMilliseconds = milliseconds;
+    sqlite3_busy_handler(
+        fConnection,
+        [](void* limit, int tries) {
+            if (tries >= *static_cast<int*>(limit))
+                return 0;
+            sqlite3_sleep(1);
+            return 1;
+        },
+        &fBusyMilliseconds);
 }
 
 int64_t SqliteDatabase::LastInsertId() const {
     return sqlite3_last_insert_rowid(fConnection);
+}
+
+bool SqliteDatabase::ReadOnly() const {
+    return sqlite3_db_readonly(fConnection, "main") == 1;
 }
 
 int64_t SqliteDatabase::Changes() const {

@@ -5,7 +5,7 @@
 // bound parameters (Bind, numbered from 1), never by pasting text into a statement.
 // SqliteTransaction begins a transaction and rolls it back when destroyed without Commit,
 // also when an exception passes. Every failure of the library throws SqliteError with
-// SQLite's own message and result code; destructors never throw. A connection is used by one
+// SQLite's own message; destructors never throw. A connection is used by one
 // thread at a time.
 #ifndef XRAY_QC_SQLITE_H
 #define XRAY_QC_SQLITE_H
@@ -68,9 +68,12 @@ class SqliteStatement {
 
 class SqliteDatabase {
   public:
-    enum class Mode { kReadWrite, kReadWriteCreate };
+    // kReadWrite opens a file the process cannot write read-only (ReadOnly() tells);
+    // kReadOnly never writes; kImmutable reads a file as one that nobody changes while it is
+    // open, taking no locks and making no files beside it.
+    enum class Mode { kReadWrite, kReadWriteCreate, kReadOnly, kImmutable };
 
-    // Opens `path`; kReadWrite refuses a file that does not exist.
+    // Opens `path`; every mode but kReadWriteCreate refuses a file that does not exist.
     SqliteDatabase(const std::string& path, Mode mode);
     SqliteDatabase(SqliteDatabase&& other) noexcept;
     SqliteDatabase& operator=(SqliteDatabase&&) = delete;
@@ -90,10 +93,13 @@ class SqliteDatabase {
     int64_t LastInsertId() const;
     // Rows the last INSERT, UPDATE or DELETE changed.
     int64_t Changes() const;
+    // Whether the connection can only read.
+    bool ReadOnly() const;
     sqlite3* Handle() const { return fConnection; }
 
   private:
     sqlite3* fConnection = nullptr;
+    int fBusyMilliseconds = 0;  // read by the busy handler while the connection lives
 };
 
 class SqliteTransaction {

@@ -77,8 +77,12 @@ Range ValueRange(const ControlSeries& series) {
         high = std::max(high, p.value + std::abs(p.error));
     }
     if (series.limits) {
-        low = std::min(low, series.limits->low);
-        high = std::max(high, series.limits->high);
+        for (const std::optional<double>& level : {series.limits->low, series.limits->high}) {
+            if (level) {
+                low = std::min(low, *level);
+                high = std::max(high, *level);
+            }
+        }
     }
     if (!std::isfinite(low) || !std::isfinite(high))
         return Range{0, 1};
@@ -182,12 +186,15 @@ void DrawChart(const PlotSession& session, const ControlSeries& series, const Pl
     DrawSideText(session, "t", 0.6, 0.0, 0.0, PlotText(AxisTitle(d)), kInkColour, 0.95);
     if (series.limits) {
         const QcLimit& l = *series.limits;
-        DrawLimitLine(session, days, l.mean, kMeanColour, LineStyle::kSolid,
-                      "mean " + xray::Fixed(l.mean, d.decimals + 1));
-        DrawLimitLine(session, days, l.high, kAlarmColour, LineStyle::kDashed,
-                      "upper limit " + xray::Fixed(l.high, d.decimals + 1));
-        DrawLimitLine(session, days, l.low, kAlarmColour, LineStyle::kDashed,
-                      "lower limit " + xray::Fixed(l.low, d.decimals + 1));
+        if (l.mean)
+            DrawLimitLine(session, days, *l.mean, kMeanColour, LineStyle::kSolid,
+                          "mean " + xray::Fixed(*l.mean, d.decimals + 1));
+        if (l.high)
+            DrawLimitLine(session, days, *l.high, kAlarmColour, LineStyle::kDashed,
+                          "upper limit " + xray::Fixed(*l.high, d.decimals + 1));
+        if (l.low)
+            DrawLimitLine(session, days, *l.low, kAlarmColour, LineStyle::kDashed,
+                          "lower limit " + xray::Fixed(*l.low, d.decimals + 1));
     } else {
         DrawSideText(session, "t", 0.6, 1.0, 1.0, "no control limits set", kMutedColour, 0.8);
     }

@@ -27,19 +27,24 @@ std::string DistanceText(double sigmas) {
            " the mean";
 }
 
+// "128.1 to 131.9 eV", "at most 136.0 eV" or "at least 0.2 sr".
 std::string RangeText(const QcLimit& limit, const xray::NumberInfo& d) {
+    if (!limit.low)
+        return "at most " + WithUnit(xray::Fixed(*limit.high, d.decimals), d);
+    if (!limit.high)
+        return "at least " + WithUnit(xray::Fixed(*limit.low, d.decimals), d);
     return WithUnit(
-        xray::Fixed(limit.low, d.decimals) + " to " + xray::Fixed(limit.high, d.decimals), d);
+        xray::Fixed(*limit.low, d.decimals) + " to " + xray::Fixed(*limit.high, d.decimals), d);
 }
 
-// "FWHM at Mn Ka: 139.3 eV, outside 128.1 to 131.9 eV, 4.3 s above the mean", or the reason
-// a value that should be there is not.
+// "FWHM at Mn Ka: 139.3 eV, outside the limits (128.1 to 131.9 eV), 4.3 s above the mean", or the
+// reason a value that should be there is not.
 std::string OutsideText(const QcQuantityCheck& q) {
     const xray::NumberInfo d = DescribeQuantity(q.quantity);
     if (!q.value)
         return d.label + ": " + q.reason;
     std::string line = d.label + ": " + WithUnit(xray::Fixed(*q.value, d.decimals), d) +
-                       ", outside " + RangeText(*q.limit, d);
+                       ", outside the limits (" + RangeText(*q.limit, d) + ")";
     if (q.sigmasFromMean)
         line += ", " + DistanceText(*q.sigmasFromMean);
     return line;

@@ -67,17 +67,19 @@ const json& QuantityOf(const json& check, const std::string& quantity) {
 TEST_F(XrayUtilsQcTest, AHistoryRaisesTheAlarmWhenTheResolutionDrifts) {
     const ProgramRun add = Qc("add --detector EDS-1" + Weeks(1, 6));
     ASSERT_EQ(add.status, 0) << add.out << add.err;
+    EXPECT_EQ(add.out.rfind("new detector EDS-1\n", 0), 0u) << add.out;
     EXPECT_THAT(add.out, HasSubstr("week1.msa: entry 1 of detector EDS-1, acquired "
-                                   "2026-01-05T09:00:00\n"));
+                                   "2026-01-05T09:00:00; it is the detector's contamination "
+                                   "reference\n"));
     EXPECT_THAT(add.out, HasSubstr("week6.msa: entry 6 of detector EDS-1, acquired "
                                    "2026-02-09T09:00:00\n"));
 
     const ProgramRun limits = Qc("limits --detector EDS-1 --baseline 5 --json");
     ASSERT_EQ(limits.status, 0) << limits.err;
     const json set = json::parse(limits.out);
-    ASSERT_EQ(set.size(), 8u) << "every quantity but the solid angle and efficiencies";
+    ASSERT_EQ(set.size(), 8u) << "every quantity but the solid angle";
     EXPECT_EQ(set[0]["quantity"], "energy_resolution.fwhm_mn_ka_ev");
-    EXPECT_EQ(set[0]["source"], "baseline");
+    EXPECT_EQ(set[0]["source"]["baseline"]["entries"], (json{1, 2, 3, 4, 5}));
     EXPECT_NEAR(set[0]["mean"].get<double>(), MeasuredMnKaWidth(130.0), 1.0);
     EXPECT_DOUBLE_EQ(set[0]["low"].get<double>(),
                      set[0]["mean"].get<double>() - 3 * set[0]["s"].get<double>());
@@ -138,8 +140,9 @@ TEST_F(XrayUtilsQcTest, ListGivesTheNiOxRecordsWithTheHistorysKeys) {
         EXPECT_EQ(record["culled"], false);
         EXPECT_EQ(record["note"], "new window");
         EXPECT_EQ(record["program_version"], "0.14");
-        for (const char* key : {"id", "detector", "acquired", "culled", "note", "recorded",
-                                "program_version", "contamination"})
+        EXPECT_EQ(record["reference"], k == 0);
+        for (const char* key : {"id", "detector", "acquired", "culled", "reference", "note",
+                                "recorded", "program_version", "contamination"})
             record.erase(key);
         EXPECT_EQ(record, records[k]);
     }
@@ -150,11 +153,11 @@ TEST_F(XrayUtilsQcTest, ListGivesTheNiOxRecordsWithTheHistorysKeys) {
 
     const ProgramRun csv = Qc("list --detector EDS-1 --csv");
     ASSERT_EQ(csv.status, 0);
-    EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')).substr(0, 52),
-              "id,detector,acquired,culled,note,file,name,error,spe");
+    EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')).substr(0, 62),
+              "id,detector,acquired,culled,reference,note,file,name,error,spe");
     EXPECT_THAT(csv.out,
                 HasSubstr(",contamination.ice_nm.value,contamination.ice_nm.error_1sigma,"));
-    EXPECT_THAT(csv.out, HasSubstr("\n1,EDS-1,2026-01-05T09:00:00,false,new window,"));
+    EXPECT_THAT(csv.out, HasSubstr("\n1,EDS-1,2026-01-05T09:00:00,false,true,new window,"));
     EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 3);
 
     const ProgramRun text = Qc("list --detector EDS-1");
@@ -225,13 +228,18 @@ TEST_F(XrayUtilsQcTest, UnknownNamesAndMissingLimitsFailWithTheirNames) {
                   "unknown quantity \"fwhm\"; the tracked quantities are "
                   "energy_resolution.fwhm_mn_ka_ev, ");
     expectFailure("limits --detector EDS-1 --set total_pb.value=high", 2,
-                  "--set takes QUANTITY=LOW:HIGH, not \"total_pb.value=high\"");
+                  "--set takes QUANTITY=LOW:HIGH, QUANTITY=:HIGH or QUANTITY=LOW:, not "
+                  "\"total_pb.value=high\"");
     expectFailure("limits --detector EDS-1 --set total_pb.value=9:1", 1, "LOW below HIGH");
     expectFailure("limits --detector EDS-1 --baseline 3", 2, "--baseline needs at least 5");
     expectFailure("limits --detector EDS-1 --baseline 5", 1,
-                  "detector EDS-1 has 2 entries that are not culled; a baseline of 5 needs 5");
+                  "detector EDS-1 has 2 entries that are not culled and whose evaluations passed; "
+                  "a baseline of 5 needs 5");
     expectFailure("limits --detector EDS-1 --from 2026-02-01 --to 2026-01-01", 2, "lies after");
-    expectFailure("limits --detector EDS-1 --from 2026-01-01", 2, "--to");
+    expectFailure("limits --detector EDS-1 --to 2026-01-01", 2, "--from");
+    expectFailure("limits --detector EDS-1 --from event:3", 1, "detector EDS-1 has no event 3");
+    expectFailure("limits --detector EDS-1 --quantity total_pb.value", 2,
+                  "--quantity goes with --baseline or --from");
     expectFailure("check --detector EDS-1", 1,
                   "detector EDS-1 has no control limits; set them from a baseline with "
                   "\"xrayutils qc limits --detector EDS-1 --baseline N\"");
@@ -244,10 +252,8 @@ TEST_F(XrayUtilsQcTest, TheLatestLimitsOfEachQuantityWin) {
     const ProgramRun range = Qc("limits --detector EDS-1 --from 2026-01-12 --to 2026-02-09");
     ASSERT_EQ(range.status, 0) << range.err;
     EXPECT_THAT(range.out,
-                HasSubstr("The baseline has fewer than 2 values of solid_angle_sr.value, "
-                          "detector_efficiency.value, "
-                          "normalized_detector_efficiency.value; their limits are left "
-                          "as they were.\n"));
+                HasSubstr("The baseline has fewer than 2 values of solid_angle_sr.value; their "
+                          "limits are left as they were.\n"));
     EXPECT_THAT(range.out, HasSubstr("Baseline: from 2026-01-12 to 2026-02-09 (5 entries, "
                                      "2026-01-12T09:00:00 to 2026-02-09T09:00:00)"));
 
@@ -257,19 +263,20 @@ TEST_F(XrayUtilsQcTest, TheLatestLimitsOfEachQuantityWin) {
     ASSERT_EQ(set.status, 0) << set.err;
     const json limits = json::parse(set.out);
     ASSERT_EQ(limits.size(), 9u);
-    EXPECT_EQ(limits[0], (json{{"quantity", "energy_resolution.fwhm_mn_ka_ev"},
-                               {"low", 120.0},
-                               {"high", 136.0},
-                               {"mean", 128.0},
-                               {"s", 16.0 / 6},
-                               {"source", "set"}}));
-    EXPECT_EQ(limits[1]["source"], "baseline");
+    EXPECT_EQ(limits[0]["quantity"], "energy_resolution.fwhm_mn_ka_ev");
+    EXPECT_EQ(limits[0]["low"], 120.0);
+    EXPECT_EQ(limits[0]["high"], 136.0);
+    EXPECT_TRUE(limits[0]["mean"].is_null()) << "set by hand: no mean";
+    EXPECT_TRUE(limits[0]["s"].is_null());
+    EXPECT_TRUE(limits[0]["source"]["set"].is_string());
+    EXPECT_EQ(limits[1]["source"]["baseline"]["entries"], (json{2, 3, 4, 5, 6}));
     EXPECT_EQ(limits[6]["quantity"], "solid_angle_sr.value");
-    EXPECT_EQ(limits[6]["source"], "set");
+    EXPECT_TRUE(limits[6]["source"].contains("set"));
 
     const json again = json::parse(Qc("limits --detector EDS-1 --baseline 5 --json").out);
-    EXPECT_EQ(again[0]["source"], "baseline") << "a new baseline replaces what it covers";
-    EXPECT_EQ(again[6]["source"], "set") << "and leaves the rest";
+    EXPECT_TRUE(again[0]["source"].contains("baseline"))
+        << "a new baseline replaces what it covers";
+    EXPECT_TRUE(again[6]["source"].contains("set")) << "and leaves the rest";
     EXPECT_NE(again[1]["mean"], limits[1]["mean"]) << "weeks 1 to 5, not 2 to 6";
 }
 

@@ -27,6 +27,7 @@ QcEntry Entry(int64_t id, double resolution, double holes, double holesError,
     QcEntry e;
     e.id = id;
     e.acquired = "2026-01-0" + std::to_string(id) + "T09:00:00";
+    e.record = Json{{"errors", Json::object()}};
     e.values.resize(QcTrackedQuantities().size());
     e.values[Index(kResolution)].value = resolution;
     e.values[Index(kHoles)] = QcValue{holes, holesError, ""};
@@ -55,43 +56,56 @@ const QcLimit& LimitOf(const std::vector<QcLimit>& limits, const std::string& qu
 TEST(QcControlTest, BaselineLimitsTakeTheLargerOfSpreadAndCountingError) {
     const std::vector<QcLimit> limits = BaselineLimits(Baseline(), "first 5");
     const QcLimit& resolution = LimitOf(limits, kResolution);
-    EXPECT_DOUBLE_EQ(resolution.mean, 130.0);
-    EXPECT_DOUBLE_EQ(resolution.s, std::sqrt(0.5));
-    EXPECT_DOUBLE_EQ(resolution.low, 130.0 - 3 * std::sqrt(0.5));
-    EXPECT_DOUBLE_EQ(resolution.high, 130.0 + 3 * std::sqrt(0.5));
+    EXPECT_DOUBLE_EQ(*resolution.mean, 130.0);
+    EXPECT_DOUBLE_EQ(*resolution.s, std::sqrt(0.5));
+    EXPECT_DOUBLE_EQ(*resolution.low, 130.0 - 3 * std::sqrt(0.5));
+    EXPECT_DOUBLE_EQ(*resolution.high, 130.0 + 3 * std::sqrt(0.5));
     EXPECT_EQ(resolution.source, "baseline");
     EXPECT_EQ(resolution.count, 5);
     EXPECT_EQ(resolution.basis, "first 5");
+    EXPECT_EQ(resolution.baselineEntries, (std::vector<int64_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(resolution.baselineFrom, "2026-01-01T09:00:00");
+    EXPECT_EQ(resolution.baselineTo, "2026-01-05T09:00:00");
 
     const QcLimit& holes = LimitOf(limits, kHoles);
-    EXPECT_NEAR(holes.mean, 50.0, 1e-12);
-    EXPECT_DOUBLE_EQ(holes.s, 2.0) << "not the lucky spread of 0.07";
-    EXPECT_NEAR(holes.low, 44.0, 1e-12);
+    EXPECT_NEAR(*holes.mean, 50.0, 1e-12);
+    EXPECT_DOUBLE_EQ(*holes.s, 2.0) << "not the lucky spread of 0.07";
+    EXPECT_NEAR(*holes.low, 44.0, 1e-12);
 
     const QcLimit& ice = LimitOf(limits, kIce);
     EXPECT_EQ(ice.count, 4) << "the reference has no ice against itself";
-    EXPECT_NEAR(ice.mean, 0.0, 1e-12);
-    EXPECT_DOUBLE_EQ(ice.s, std::max(std::sqrt(0.22 / 3), 0.5));
+    EXPECT_NEAR(*ice.mean, 0.0, 1e-12);
+    EXPECT_DOUBLE_EQ(*ice.s, std::max(std::sqrt(0.22 / 3), 0.5));
 
     for (const QcLimit& limit : limits)
         EXPECT_NE(limit.quantity, kSolidAngle) << "no values, no limits";
     EXPECT_EQ(limits.size(), 3u);
 }
 
-TEST(QcControlTest, ABaselineLeavesCulledEntriesOutAndNeedsFiveOthers) {
+TEST(QcControlTest, ABaselineLeavesCulledAndFailedEntriesOutAndNeedsFiveOthers) {
     std::vector<QcEntry> baseline = Baseline();
     baseline.push_back(Entry(6, 150.0, 20.0, 2.0, 9.0));
     baseline.back().culled = true;
-    EXPECT_DOUBLE_EQ(LimitOf(BaselineLimits(baseline, "b"), kResolution).mean, 130.0);
+    baseline.push_back(Entry(7, 150.0, 20.0, 2.0, 9.0));
+    baseline.back().record["errors"]["mo_kl_ratio"] = "The net Mo L count, -2.0, is not positive.";
+    EXPECT_EQ(BaselineCandidates(baseline).size(), 5u);
+    EXPECT_DOUBLE_EQ(*LimitOf(BaselineLimits(BaselineCandidates(baseline), "b"), kResolution).mean,
+                     130.0);
 
     baseline[2].culled = true;
     try {
-        BaselineLimits(baseline, "the first 6 entries");
-        FAIL() << "four entries that are not culled make no baseline";
+        BaselineLimits(BaselineCandidates(baseline), "the first 7 entries");
+        FAIL() << "four entries that are not culled and passed make no baseline";
     } catch (const QcError& e) {
-        EXPECT_THAT(e.what(), HasSubstr("at least 5 entries that are not culled; the first 6 "
-                                        "entries has 4"));
+        EXPECT_THAT(e.what(), HasSubstr("at least 5 entries that are not culled and whose "
+                                        "evaluations passed; the first 7 entries has 4"));
     }
+
+    // Limits of the quantities asked for only.
+    const std::vector<QcLimit> one = BaselineLimits(Baseline(), "b", {kHoles});
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].quantity, kHoles);
+    EXPECT_THROW(BaselineLimits(Baseline(), "b", {"holes"}), QcError);
 
     // One value of a quantity gives it no limits; the rest are still limited.
     baseline = Baseline();
@@ -102,14 +116,24 @@ TEST(QcControlTest, ABaselineLeavesCulledEntriesOutAndNeedsFiveOthers) {
     EXPECT_THROW(LimitOf(limits, kHoles), std::runtime_error);
 }
 
-TEST(QcControlTest, LimitsSetExplicitlyReadLikeBaselineLimits) {
+TEST(QcControlTest, LimitsSetByHandMayBeOneSidedAndHaveNoMean) {
     const QcLimit limit = SetLimit(kResolution, 120.0, 136.0);
     EXPECT_EQ(limit.quantity, kResolution);
-    EXPECT_DOUBLE_EQ(limit.low, 120.0);
-    EXPECT_DOUBLE_EQ(limit.high, 136.0);
-    EXPECT_DOUBLE_EQ(limit.mean, 128.0);
-    EXPECT_DOUBLE_EQ(limit.s, 16.0 / 6.0);
+    EXPECT_DOUBLE_EQ(*limit.low, 120.0);
+    EXPECT_DOUBLE_EQ(*limit.high, 136.0);
+    EXPECT_FALSE(limit.mean.has_value()) << "a tolerance has no mean";
+    EXPECT_FALSE(limit.s.has_value());
     EXPECT_EQ(limit.source, "set");
+
+    // A vendor's "at most 136 eV" is checked on its side only.
+    const QcLimit atMost = SetLimit(kResolution, std::nullopt, 136.0);
+    EXPECT_TRUE(WithinLimit(-1e9, atMost));
+    EXPECT_TRUE(WithinLimit(136.0, atMost));
+    EXPECT_FALSE(WithinLimit(136.1, atMost));
+    const QcLimit atLeast = SetLimit(kSolidAngle, 0.1, std::nullopt);
+    EXPECT_FALSE(WithinLimit(0.09, atLeast));
+    EXPECT_TRUE(WithinLimit(1e9, atLeast));
+    EXPECT_THROW(SetLimit(kResolution, std::nullopt, std::nullopt), QcError);
 
     try {
         SetLimit("energy_resolution.fwhm", 1, 2);
@@ -159,7 +183,10 @@ TEST(QcControlTest, ACheckSortsEveryQuantityIntoWithinOutsideOrUnchecked) {
     EXPECT_EQ(reference.quantities[Index(kIce)].reason, "the reference entry");
 
     // A limit of no width gives no distance in s, and only its own value is within it.
-    const std::vector<QcLimit> flat = {QcLimit{kResolution, 130, 130, 130, 0, "baseline", 5, ""}};
+    QcLimit flatLimit = BaselineLimits(Baseline(), "b", {kResolution})[0];
+    flatLimit.low = flatLimit.high = flatLimit.mean = 130.0;
+    flatLimit.s = 0.0;
+    const std::vector<QcLimit> flat = {flatLimit};
     EXPECT_FALSE(CheckEntry(Entry(2, 130.0, 50, 2, 0.0), flat)
                      .quantities[Index(kResolution)]
                      .sigmasFromMean.has_value());
@@ -177,12 +204,13 @@ TEST(QcControlTest, CheckAndLimitsJsonHaveTheirKeys) {
     EXPECT_EQ(check["acquired"], entry.acquired);
     EXPECT_EQ(check["within_limits"], false);
     ASSERT_EQ(check["quantities"].size(), QcTrackedQuantities().size());
-    EXPECT_EQ(check["quantities"][0], (Json{{"quantity", kResolution},
-                                            {"value", 140.0},
-                                            {"low", 120.0},
-                                            {"high", 136.0},
-                                            {"within", false},
-                                            {"sigmas_from_mean", 12.0 / (16.0 / 6.0)}}));
+    EXPECT_EQ(check["quantities"][Index(kResolution)], (Json{{"quantity", kResolution},
+                                                             {"value", 140.0},
+                                                             {"low", 120.0},
+                                                             {"high", 136.0},
+                                                             {"within", false},
+                                                             {"sigmas_from_mean", nullptr}}))
+        << "limits set by hand have no mean to measure a distance from";
     EXPECT_EQ(check["quantities"][Index(kHoles)], (Json{{"quantity", kHoles},
                                                         {"value", 50.0},
                                                         {"low", nullptr},
@@ -192,12 +220,20 @@ TEST(QcControlTest, CheckAndLimitsJsonHaveTheirKeys) {
     EXPECT_EQ(check["quantities"][Index("fiori_pb.value")]["error"], "The background is empty.");
     EXPECT_TRUE(check["quantities"][Index("fiori_pb.value")]["value"].is_null());
 
-    EXPECT_EQ(LimitsJson(limits)[0], (Json{{"quantity", kResolution},
-                                           {"low", 120.0},
-                                           {"high", 136.0},
-                                           {"mean", 128.0},
-                                           {"s", 16.0 / 6.0},
-                                           {"source", "set"}}));
+    QcLimit vendor = SetLimit(kResolution, std::nullopt, 136.0);
+    vendor.setAt = "2026-03-01T10:00:00Z";
+    EXPECT_EQ(LimitsJson({vendor})[0], (Json{{"quantity", kResolution},
+                                             {"low", nullptr},
+                                             {"high", 136.0},
+                                             {"mean", nullptr},
+                                             {"s", nullptr},
+                                             {"source", {{"set", "2026-03-01T10:00:00Z"}}}}));
+    const Json baseline = LimitsJson(BaselineLimits(Baseline(), "b", {kHoles}))[0];
+    EXPECT_EQ(baseline["source"], (Json{{"baseline",
+                                         {{"entries", {1, 2, 3, 4, 5}},
+                                          {"from", "2026-01-01T09:00:00"},
+                                          {"to", "2026-01-05T09:00:00"}}}}));
+    EXPECT_NEAR(baseline["mean"].get<double>(), 50.0, 1e-12);
 }
 
 // A record of one spectrum: the energy resolution failed, a ratio is not finite, the solid
@@ -206,7 +242,8 @@ TEST(QcControlTest, TrackedValuesComeFromTheRecordAndTheContamination) {
     const Json record = Json::parse(R"({
         "file": "a.msa", "name": "a",
         "inverse_hole_count": {"value": 48.5, "error_1sigma": 1.5, "error_2sigma": 3.0,
-                               "error_3sigma": 4.5},
+                               "error_3sigma": 4.5, "uncertainty_1sigma": 1.9},
+        "fiori_pb": {"value": 6000.0, "error_1sigma": 50.0},
         "mo_kl_ratio": {"value": null, "error_1sigma": null},
         "errors": {"energy_resolution": "The Ni Ka line could not be measured."}})");
     xray::Contamination contamination;
@@ -217,7 +254,9 @@ TEST(QcControlTest, TrackedValuesComeFromTheRecordAndTheContamination) {
     ASSERT_EQ(values.size(), QcTrackedQuantities().size());
 
     EXPECT_EQ(*values[Index(kHoles)].value, 48.5);
-    EXPECT_EQ(*values[Index(kHoles)].error, 1.5);
+    EXPECT_EQ(*values[Index(kHoles)].error, 1.9) << "the counting uncertainty where there is one";
+    EXPECT_FALSE(values[Index("fiori_pb.value")].error.has_value())
+        << "a record from before the counting uncertainty has no error to bound limits by";
     EXPECT_EQ(values[Index(kResolution)].failure, "The Ni Ka line could not be measured.");
     EXPECT_FALSE(values[Index(kResolution)].value);
     EXPECT_EQ(values[Index("mo_kl_ratio.value")].failure, "not a finite number");
@@ -241,8 +280,8 @@ TEST(QcControlTest, AnEntrysJsonIsItsRecordWithTheHistorysKeys) {
     std::vector<std::string> keys;
     for (const auto& item : j.items())
         keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "detector", "acquired", "culled", "note",
-                                              "recorded", "program_version", "file", "name",
+    EXPECT_EQ(keys, (std::vector<std::string>{"id", "detector", "acquired", "culled", "reference",
+                                              "note", "recorded", "program_version", "file", "name",
                                               "errors", "contamination"}));
     EXPECT_EQ(
         j["contamination"]["ice_nm"],

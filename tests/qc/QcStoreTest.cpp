@@ -7,9 +7,11 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
+#include "qc/QcControl.h"
 #include "qc/SqliteQcStore.h"
 #include "tests/qc/QcTestFiles.h"
 
@@ -79,11 +81,12 @@ TEST_F(QcStoreTest, EntriesComeBackInAcquisitionOrderAsTheyWereEvaluated) {
     EXPECT_THAT(first.recorded, ::testing::MatchesRegex("20[0-9-]+T[0-9:]+Z"));
     EXPECT_FALSE(first.thickness.has_value());
     EXPECT_EQ(first.record, NiOxRecord(early)) << "the niox record, unchanged";
-    EXPECT_TRUE(first.reference) << "the earliest entry";
+    EXPECT_FALSE(first.reference) << "an older spectrum added later does not move the reference";
+    EXPECT_TRUE(entries[1].reference) << "the first entry recorded whose evaluations passed";
     EXPECT_EQ(*first.Value("energy_resolution.fwhm_mn_ka_ev").value,
               early.results.energyResolution.result->fwhmMnKa);
     EXPECT_EQ(*first.Value("inverse_hole_count.value").error,
-              early.results.inverseHoleCount.result->errors[0]);
+              early.results.inverseHoleCount.result->uncertainty);
 
     // The channels and calibration to the bit: the entry evaluates again to the same numbers.
     const QcSpectrum& spectrum = first.spectrum;
@@ -104,7 +107,7 @@ TEST_F(QcStoreTest, EntriesComeBackInAcquisitionOrderAsTheyWereEvaluated) {
     EXPECT_EQ(detectors[0].entries, 2);
     EXPECT_EQ(detectors[0].first, "2026-01-05T09:00:00");
     EXPECT_EQ(detectors[0].last, "2026-01-19T09:00:00");
-    EXPECT_EQ(detectors[0].reference, 2);
+    EXPECT_EQ(detectors[0].reference, 1);
 }
 
 TEST_F(QcStoreTest, TheSameSpectrumIsRecordedOncePerDetector) {
@@ -185,13 +188,19 @@ TEST_F(QcStoreTest, CullingAndLimitsPersist) {
         Add(store, "EDS-1", e, "2026-01-05T09:00:00");
         store.SetCulled(1, true);
         EXPECT_THROW(store.SetCulled(2, true), QcError);
-        QcLimit fromBaseline{
-            "inverse_hole_count.value", 40, 60, 50, 10.0 / 3, "baseline", 5, "first 5"};
+        QcLimit fromBaseline = SetLimit("inverse_hole_count.value", 40, 60);
+        fromBaseline.source = "baseline";
+        fromBaseline.mean = 50;
+        fromBaseline.s = 10.0 / 3;
+        fromBaseline.count = 5;
+        fromBaseline.basis = "first 5";
+        fromBaseline.baselineEntries = {1, 2, 3, 4, 5};
+        fromBaseline.baselineFrom = "2026-01-05T09:00:00";
+        fromBaseline.baselineTo = "2026-02-02T09:00:00";
         QcLimit resolution = fromBaseline;
         resolution.quantity = "energy_resolution.fwhm_mn_ka_ev";
         store.SaveLimits("EDS-1", {resolution, fromBaseline});
-        store.SaveLimits("EDS-1", {QcLimit{"energy_resolution.fwhm_mn_ka_ev", 120, 136, 128,
-                                           16.0 / 6, "set", 0, "set explicitly"}});
+        store.SaveLimits("EDS-1", {SetLimit("energy_resolution.fwhm_mn_ka_ev", {}, 136.0)});
         EXPECT_THROW(store.SaveLimits("EDS-9", {fromBaseline}), QcError);
     }
     SqliteQcStore store(fDatabase, QcStore::Access::kRead);
@@ -201,11 +210,16 @@ TEST_F(QcStoreTest, CullingAndLimitsPersist) {
     EXPECT_EQ(limits[0].quantity, "energy_resolution.fwhm_mn_ka_ev") << "in tracked order";
     EXPECT_EQ(limits[0].source, "set") << "the latest setting wins";
     EXPECT_EQ(limits[0].high, 136.0);
+    EXPECT_FALSE(limits[0].low.has_value()) << "one-sided";
+    EXPECT_FALSE(limits[0].mean.has_value());
+    EXPECT_THAT(limits[0].setAt, ::testing::MatchesRegex("20[0-9-]+T[0-9:]+Z"));
     EXPECT_EQ(limits[1].quantity, "inverse_hole_count.value");
     EXPECT_EQ(limits[1].source, "baseline") << "the others keep theirs";
     EXPECT_EQ(limits[1].s, 10.0 / 3);
     EXPECT_EQ(limits[1].count, 5);
     EXPECT_EQ(limits[1].basis, "first 5");
+    EXPECT_EQ(limits[1].baselineEntries, (std::vector<int64_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(limits[1].baselineTo, "2026-02-02T09:00:00");
 }
 
 TEST_F(QcStoreTest, ANewHistoryIsMadeOnlyWhenWrittenAndAnEmptyFileIsOne) {
@@ -225,7 +239,8 @@ TEST_F(QcStoreTest, ANewHistoryIsMadeOnlyWhenWrittenAndAnEmptyFileIsOne) {
     }
     SqliteQcStore store(fDatabase, QcStore::Access::kRead);
     EXPECT_EQ(LoadEntries(store, "EDS-1").size(), 1u);
-    EXPECT_EQ(store.Database().QueryText("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(store.Database().QueryText("PRAGMA journal_mode"), "delete")
+        << "readers make no files beside it";
     EXPECT_EQ(store.Database().QueryInt("PRAGMA foreign_keys"), 1);
     EXPECT_THROW((SqliteQcStore{fFolder + "/no/such/folder/qc.sqlite", QcStore::Access::kWrite}),
                  QcError);
@@ -300,11 +315,11 @@ TEST_F(QcDamagedFileTest, AHistoryOfANewerVersionIsNotTouched) {
     {
         SqliteDatabase newer(fDatabase, SqliteDatabase::Mode::kReadWrite);
         newer.Execute("PRAGMA journal_mode = DELETE");
-        newer.Execute("PRAGMA user_version = 2");
+        newer.Execute("PRAGMA user_version = 3");
     }
     ExpectRefused(
         ReadBytes(fDatabase),
-        "is a QC database of a newer xrayutils (schema version 2; this one reads up to 1)");
+        "is a QC database of a newer xrayutils (schema version 3; this one reads up to 2)");
 }
 
 TEST_F(QcDamagedFileTest, ATruncatedHistoryIsDamaged) {
@@ -377,5 +392,88 @@ TEST_F(QcStoreTest, AWriterKilledInsideItsTransactionLeavesWholeEntries) {
     EXPECT_EQ(LoadEntries(store, "EDS-1").size(), 2u);
 }
 #endif
+
+// A history of version 1, as the previous xrayutils wrote it: read as it is, upgraded in place
+// by the first writer. Its entries are evaluated again (their first records kept), a limit set
+// by hand loses the midpoint it had for a mean, and the reference, which was the earliest
+// entry while none was chosen, is fixed to the earliest entry whose evaluations passed.
+TEST_F(QcStoreTest, AHistoryOfVersionOneIsReadAndUpgradedInPlace) {
+    const SpectrumEvaluation& later = Evaluated("b.msa", Week(2), WeekTime(2));
+    const SpectrumEvaluation& earlier = Evaluated("a.msa", Week(1), WeekTime(1));
+    {
+        SqliteDatabase v1(fDatabase, SqliteDatabase::Mode::kReadWriteCreate);
+        v1.Execute(R"sql(
+            CREATE TABLE detectors (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE,
+                                    reference_entry INTEGER REFERENCES entries (id));
+            CREATE TABLE entries (
+                id INTEGER PRIMARY KEY, detector_id INTEGER NOT NULL REFERENCES detectors (id),
+                acquired TEXT NOT NULL, file TEXT NOT NULL, note TEXT NOT NULL, thickness_nm REAL,
+                channel_count INTEGER NOT NULL, offset_kev REAL NOT NULL, step_kev REAL NOT NULL,
+                channels BLOB NOT NULL CHECK (length(channels) = 4 * channel_count),
+                beam_kv REAL, live_time_s REAL, probe_current_na REAL, x_tilt_deg REAL,
+                y_tilt_deg REAL, record TEXT NOT NULL, program_version TEXT NOT NULL,
+                recorded TEXT NOT NULL, culled INTEGER NOT NULL DEFAULT 0 CHECK (culled IN (0, 1)));
+            CREATE INDEX entries_by_acquisition ON entries (detector_id, acquired);
+            CREATE TABLE limits (
+                detector_id INTEGER NOT NULL REFERENCES detectors (id), quantity TEXT NOT NULL,
+                low REAL NOT NULL, high REAL NOT NULL, mean REAL NOT NULL, s REAL NOT NULL,
+                source TEXT NOT NULL CHECK (source IN ('baseline', 'set')),
+                value_count INTEGER NOT NULL, basis TEXT NOT NULL, set_at TEXT NOT NULL,
+                PRIMARY KEY (detector_id, quantity));
+            PRAGMA application_id = 1481789763;
+            PRAGMA user_version = 1;
+            INSERT INTO detectors (name) VALUES ('EDS-1');
+            INSERT INTO limits VALUES (1, 'total_pb.value', 90, 110, 100, 3.333, 'set', 0,
+                                       'set explicitly', '2026-01-01T00:00:00Z');)sql");
+        // Entry 1 was recorded first but acquired later.
+        for (const SpectrumEvaluation* e : {&later, &earlier}) {
+            Json record = NiOxRecord(*e);
+            for (auto& [block, numbers] : record.items())  // as version 1 wrote them
+                if (numbers.is_object())
+                    numbers.erase("uncertainty_1sigma");
+            SqliteStatement add = v1.Prepare(
+                "INSERT INTO entries (detector_id, acquired, file, note, channel_count, "
+                "offset_kev, step_kev, channels, beam_kv, live_time_s, probe_current_na, "
+                "x_tilt_deg, y_tilt_deg, record, program_version, recorded) VALUES (1, ?, ?, '', "
+                "2048, 0, 0.01, ?, 200, 100, 1, 0, 0, ?, '0.14', '2026-01-01T00:00:00Z')");
+            std::vector<unsigned char> channels;
+            for (double count : e->spectrum.counts) {
+                const float value = static_cast<float>(count);
+                unsigned char bytes[4];
+                std::memcpy(bytes, &value, 4);
+                channels.insert(channels.end(), bytes, bytes + 4);
+            }
+            add.Bind(1, e == &later ? "2026-01-12T09:00:00" : "2026-01-05T09:00:00");
+            add.Bind(2, e->spectrum.file).BindBlob(3, channels).Bind(4, record.dump()).Run();
+        }
+        v1.QueryText("PRAGMA journal_mode = WAL");
+    }
+    {
+        SqliteQcStore read(fDatabase, QcStore::Access::kRead);
+        const std::vector<QcEntry> entries = LoadEntries(read, "EDS-1");
+        EXPECT_EQ(read.Entries("EDS-1")[0].evaluationVersion, 1) << "as stored";
+        EXPECT_TRUE(entries[0].reference) << "version 1: the earliest entry";
+        EXPECT_TRUE(entries[0].Value("total_pb.value").error.has_value())
+            << "evaluated again in memory: the counting uncertainty is there";
+        EXPECT_TRUE(read.Limits("EDS-1")[0].mean.has_value() == false);
+    }
+    EXPECT_EQ(ReadBytes(fDatabase).substr(60, 4), std::string("\0\0\0\1", 4))
+        << "reading leaves version 1";
+
+    SqliteQcStore write(fDatabase, QcStore::Access::kWrite);
+    EXPECT_EQ(StoreFreshEvaluations(write), 2);
+    EXPECT_EQ(write.Database().QueryInt("PRAGMA user_version"), 2);
+    EXPECT_EQ(write.Database().QueryText("PRAGMA journal_mode"), "delete");
+    EXPECT_EQ(write.Database().QueryInt("SELECT reference_entry FROM detectors"), 2);
+    EXPECT_EQ(write.Database().QueryInt("SELECT count(*) FROM entries WHERE original_record "
+                                        "NOT LIKE '%uncertainty_1sigma%' AND record LIKE "
+                                        "'%uncertainty_1sigma%' AND evaluation_version = 2"),
+              2)
+        << "the first records kept beside the new";
+    const QcLimit limit = write.Limits("EDS-1")[0];
+    EXPECT_EQ(limit.high, 110.0);
+    EXPECT_FALSE(limit.mean.has_value()) << "a limit set by hand has no mean";
+    EXPECT_EQ(StoreFreshEvaluations(write), 0) << "once";
+}
 
 }  // namespace

@@ -47,6 +47,9 @@ ControlSeries KnownSeries() {
     ControlSeries s;
     s.quantity = "energy_resolution.fwhm_mn_ka_ev";
     s.limits = SetLimit(s.quantity, 128.0, 134.0);
+    s.limits->source = "baseline";  // with a mean, as limits from a baseline have
+    s.limits->mean = 131.0;
+    s.limits->s = 1.0;
     s.points = {
         {1, "2026-01-05T09:00:00", 130.0, 0.5, false},
         {2, "2026-01-12T09:00:00", 131.5, 0.5, false},
@@ -150,13 +153,13 @@ TEST(ControlChartTest, UnreadableTimeIsRefusedBeforeAnyFile) {
 // Every tracked quantity of a simulated history, stacked: one page, each chart titled.
 TEST(ControlChartTest, StackedChartsOfASimulatedHistory) {
     const QcReport report = testsupport::SimulatedQcReport("EDS-1");
-    ASSERT_EQ(report.charts.size(), 11u);
+    ASSERT_EQ(report.charts.size(), QcTrackedQuantities().size());
     const std::string path = PathFor("stacked.png");
     DrawControlCharts(report.charts, "EDS-1", path, PictureFormat::kPng,
                       ControlChartSize(report.charts.size()));
     const auto png = testsupport::PngDimensions(testsupport::ReadBinaryFile(path));
     ASSERT_TRUE(png.has_value());
-    EXPECT_EQ(png->height, ControlChartSize(11).height);
+    EXPECT_EQ(png->height, ControlChartSize(report.charts.size()).height);
     EXPECT_GT(ControlChartSize(11).height, 11 * 200);
 }
 

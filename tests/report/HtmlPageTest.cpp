@@ -140,8 +140,8 @@ TEST(QcReportPageTest, ShowsTheCheckChartsAndEntries) {
     ASSERT_NE(fwhm, nullptr);
     ASSERT_EQ(fwhm->status, QcStatus::kOutside);
     EXPECT_THAT(page, HasSubstr("<li>FWHM at Mn K\xCE\xB1: " + xray::Fixed(*fwhm->value, 1) +
-                                " eV, outside " + xray::Fixed(fwhm->limit->low, 1) + " to " +
-                                xray::Fixed(fwhm->limit->high, 1) + " eV, " +
+                                " eV, outside the limits (" + xray::Fixed(*fwhm->limit->low, 1) +
+                                " to " + xray::Fixed(*fwhm->limit->high, 1) + " eV), " +
                                 xray::Fixed(*fwhm->sigmasFromMean, 1) + " s above the mean</li>"));
     EXPECT_EQ(Count(page, "<tr class=\"culled\">"), 2u)
         << "the one culled entry, in the table of entries and in that of their values";
