@@ -14,11 +14,11 @@ namespace {
 enum Parameter { kLowEnd = 0, kHighEnd, kArea, kShift, kSigma, kParameters };
 using Vector = std::array<double, kParameters>;
 using Matrix = std::array<Vector, kParameters>;
-using Mask = std::array<bool, kParameters>;
 
 constexpr int32_t kMinimumChannels = 8;
 constexpr double kModelFloor = 1e-3;           // counts: the least model a channel weighs with
 constexpr double kStartBackgroundFloor = 0.5;  // counts per channel
+constexpr double kLeastBackgroundFraction = 0.1;
 constexpr int32_t kMaxTrials = 100;
 constexpr double kInitialDamping = 1e-3;
 constexpr double kMaxDamping = 1e12;
@@ -279,47 +279,33 @@ MultipletFit Result(const Problem& problem, const Point& e, const Matrix& factor
     return f;
 }
 
-// The background ends held at zero: those at zero that the deviance would take below it.
-Mask HeldAtZero(const Point& e) {
-    Mask held{};
-    for (int k : {kLowEnd, kHighEnd})
-        held[k] = e.p[k] <= 0.0 && e.gradient[k] <= 0.0;
-    return held;
-}
-
 struct Step {
     Vector delta{};
     double decrement = 0.0;  // g' delta: twice the deviance's predicted fall
 };
 
-// The damped Newton step in the parameters not held, (C + damping diag C) delta = g.
+// The damped Newton step (C + damping diag C) delta = g.
 Step NewtonStep(const Point& current, double damping) {
-    const Mask held = HeldAtZero(current);
     Matrix a = current.curvature;
-    Vector g = current.gradient;
-    for (int k = 0; k < kParameters; ++k) {
+    for (int k = 0; k < kParameters; ++k)
         a[k][k] *= 1.0 + damping;
-        if (!held[k])
-            continue;
-        for (int j = 0; j < kParameters; ++j)
-            a[k][j] = a[j][k] = 0.0;
-        a[k][k] = 1.0;
-        g[k] = 0.0;
-    }
     Matrix l;
     if (!Factor(a, l))
         Fail("the region does not determine the line (singular normal matrix).");
     Step step;
-    step.delta = Solve(l, g);
-    step.decrement = Dot(g, step.delta);
+    step.delta = Solve(l, current.gradient);
+    step.decrement = Dot(current.gradient, step.delta);
     return step;
 }
 
-// The step's end with the background ends kept at or above zero.
+// The step's end, each background end kept above a tenth of where it was: the ends stay
+// positive and approach zero geometrically where the likelihood wants them there. (Set to zero
+// at once, an end would leave its channels with counts almost no mean, and the deviance's
+// logarithm would let it climb back only by doubling per step.)
 Vector Moved(const Vector& p, const Step& step) {
     Vector moved = Add(p, step.delta);
-    moved[kLowEnd] = std::max(moved[kLowEnd], 0.0);
-    moved[kHighEnd] = std::max(moved[kHighEnd], 0.0);
+    for (int k : {kLowEnd, kHighEnd})
+        moved[k] = std::max(moved[k], kLeastBackgroundFraction * p[k]);
     return moved;
 }
 

@@ -8,9 +8,9 @@
 // to 1 and N the normal density. The five free parameters are the background b0 (counts per
 // channel at e1) and slope b1, the counts A of all lines together, one common shift and one
 // common standard deviation sigma. The background is kept from going negative: the fit works
-// with its values at the region's first and last channels and holds either at zero where the
-// likelihood would take it below, so that a region with empty ends still converges (to the
-// most likely non-negative background).
+// with its values at the region's first and last channels, which a step may lower by at most
+// nine tenths, so that a region with empty ends converges to the most likely non-negative
+// background.
 //
 // Channel width: the counts are a line integrated over its channel. A Gaussian integrated over
 // channels of width h is, up to terms of order exp(-2 pi^2 sigma^2 / h^2) and a fourth
