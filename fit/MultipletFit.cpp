@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -214,6 +215,19 @@ double Dot(const Vector& a, const Vector& b) {
     throw MultipletFitError("The line fit failed: " + why);
 }
 
+// The shortest text that reads back as `value`, whatever the locale.
+std::string Shortest(double value) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+void RequireCounts(const SpectrumRegion& r) {
+    for (int32_t i = 0; i < r.count; ++i)
+        if (!(r.counts[i] >= 0.0 && std::isfinite(r.counts[i])))
+            Fail("channel " + std::to_string(i) + " of the region holds " + Shortest(r.counts[i]) +
+                 " counts; counts must be finite and not negative.");
+}
+
 // Start values from the data: a straight background through the means of the channels at
 // either end (at least half a count per channel, so that every channel has a positive mean),
 // the net counts above it, the centroid of the net counts within two widths of their highest
@@ -324,6 +338,7 @@ MultipletFit FitMultiplet(const SpectrumRegion& region, const std::vector<Multip
     if (region.count < kMinimumChannels)
         Fail("the region has " + std::to_string(region.count) + " channels, fewer than " +
              std::to_string(kMinimumChannels) + ".");
+    RequireCounts(region);
     const Problem problem(region, lines);
     Point current = Evaluate(problem, StartValues(problem));
     if (!current.valid)

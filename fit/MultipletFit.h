@@ -36,10 +36,10 @@
 // J' J / m at the estimate (the inverse Fisher information), multiplied by sqrt(chi^2 / dof) where
 // that exceeds 1 (chi^2 being Pearson's).
 //
-// FitMultiplet throws MultipletFitError when the region has fewer than eight channels, when
-// nothing stands above the straight line through its ends (no line), when the counts do not
-// determine the parameters (a singular matrix), when the fit does not converge in 100 trial
-// steps, or when the width comes out not finite and positive.
+// FitMultiplet throws MultipletFitError when the region has fewer than eight channels or counts
+// that are negative or not finite, when nothing stands above the straight line through its ends (no
+// line), when the counts do not determine the parameters (a singular matrix), when the fit does not
+// converge in 100 trial steps, or when the width comes out not finite and positive.
 #ifndef XRAY_FIT_MULTIPLETFIT_H
 #define XRAY_FIT_MULTIPLETFIT_H
 

@@ -155,6 +155,9 @@ void ExpectRefusal(const std::vector<double>& counts, const std::string& fragmen
 TEST(MultipletFitTest, RefusesRegionsWithoutALine) {
     ExpectRefusal(std::vector<double>(7, 100.0), "the region has 7 channels, fewer than 8");
     ExpectRefusal(std::vector<double>(60, 0.0), "(no line)");
+    std::vector<double> negative(60, 5.0);
+    negative[12] = -1.0;
+    ExpectRefusal(negative, "channel 12 of the region holds -1 counts");
     std::vector<double> valley(60);
     for (size_t i = 0; i < valley.size(); ++i)
         valley[i] = 50.0 + (i - 30.0) * (i - 30.0);
