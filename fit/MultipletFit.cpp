@@ -23,9 +23,10 @@ constexpr double kLeastBackgroundFraction = 0.1;
 constexpr int32_t kMaxTrials = 100;
 constexpr double kInitialDamping = 1e-3;
 constexpr double kMaxDamping = 1e12;
-// Newton decrement g' M^-1 g below which the point lies within 1e-4 standard errors of the
-// estimate; the full Newton step is then taken and the fit ends.
-constexpr double kDecrementTolerance = 1e-8;
+// Newton decrement g' C^-1 g below which the point lies within a hundredth of a standard error
+// of the estimate; the full Newton step is then taken and the fit ends, a few hundred times
+// closer still (exact model counts come back to eight digits or better).
+constexpr double kDecrementTolerance = 1e-4;
 // An accepted step that lowers the deviance by less than this cannot change the estimate by
 // any statistically visible amount (the deviance rises by 1 at one standard error).
 constexpr double kNegligibleDecrease = 1e-9;
@@ -97,56 +98,128 @@ LineTerms TermsAt(const std::vector<Line>& lines, double x, double shift, double
     return t;
 }
 
+// The lines' sampled densities h f_k N(x_i) at every channel of the region for one shift and
+// variance, and from them each channel's LineTerms. Each line is filled by walking out from the
+// channel nearest its centre with one multiplication per channel (neighbouring values differ by
+// a factor that itself changes by exp(-h^2 / v) per channel), so every factor is at most 1 and
+// the values agree with direct evaluation to 1e-12 or better, also far out in the tails.
+class Sampler {
+  public:
+    explicit Sampler(const Problem& problem)
+        : fProblem(problem), fDensity(problem.lines.size() * problem.region.count) {}
+
+    void Sample(double shift, double variance) {
+        fShift = shift;
+        for (size_t k = 0; k < fProblem.lines.size(); ++k)
+            Walk(k, variance);
+    }
+
+    LineTerms Terms(int32_t i) const {
+        LineTerms t;
+        const double x = fProblem.Energy(i);
+        for (size_t k = 0; k < fProblem.lines.size(); ++k) {
+            const double density = fDensity[k * fProblem.region.count + i];
+            const double d = x - fProblem.lines[k].energy - fShift;
+            t.shape += density;
+            t.first += density * d;
+            t.second += density * d * d;
+        }
+        return t;
+    }
+
+  private:
+    void Walk(size_t k, double v) {
+        const int32_t count = fProblem.region.count;
+        const double h = fProblem.region.step;
+        const double centre = fProblem.lines[k].energy + fShift;
+        const double nearest = std::round((centre - fProblem.Energy(0)) / h);
+        const int32_t c = static_cast<int32_t>(std::min(std::max(nearest, 0.0), count - 1.0));
+        const double dc = fProblem.Energy(c) - centre;
+        const double decay = std::exp(-h * h / v);
+        double* g = &fDensity[k * count];
+        g[c] = fProblem.lines[k].fraction * h * kInverseRootTwoPi / std::sqrt(v) *
+               std::exp(-dc * dc / (2 * v));
+        double value = g[c];
+        double ratio = std::exp(-(2 * dc * h + h * h) / (2 * v));
+        for (int32_t i = c + 1; i < count; ++i, ratio *= decay)
+            g[i] = value *= ratio;
+        value = g[c];
+        ratio = std::exp((2 * dc * h - h * h) / (2 * v));
+        for (int32_t i = c - 1; i >= 0; --i, ratio *= decay)
+            g[i] = value *= ratio;
+    }
+
+    const Problem& fProblem;
+    std::vector<double> fDensity;  // line k's at channel i in [k * count + i]
+    double fShift = 0.0;
+};
+
 // Everything one parameter point gives. `valid` is false when the model is no set of Poisson
 // means for the counts: a width not positive, a negative mean, or no mean where counts are.
 struct Point {
     Vector p{};
     bool valid = true;
     double deviance = 0.0;   // 2 sum (m - n + n ln(n / m))
-    double chiSquare = 0.0;  // Pearson's
+    double chiSquare = 0.0;  // Pearson's; at the estimate only
     Vector gradient{};       // J' (n / m - 1), half the deviance's descent direction
     Matrix curvature{};      // J' (n / m^2) J, 1 / max(m, kModelFloor) for n = 0: the steps' metric
-    Matrix normal{};         // J' W J with W = 1 / max(m, kModelFloor): the covariance's inverse
+    Matrix normal{};  // J' W J with W = 1 / max(m, kModelFloor): the covariance's inverse; filled
+                      // at the estimate only
 };
 
+void AddOuterProduct(Matrix& m, double weight, const Vector& j) {
+    for (int a = 0; a < kParameters; ++a)
+        for (int b = a; b < kParameters; ++b)
+            m[a][b] += weight * j[a] * j[b];
+}
+
 void AddChannel(Point& e, const Vector& j, double n, double m) {
-    const double w = 1.0 / std::max(m, kModelFloor);
-    const double c = n > 0.0 ? n / (m * m) : w;
-    const double r = n > 0.0 ? n / m - 1.0 : -1.0;
-    e.deviance += n > 0.0 ? 2 * (m - n + n * std::log(n / m)) : 2 * m;
-    e.chiSquare += (n - m) * (n - m) * w;
-    for (int a = 0; a < kParameters; ++a) {
+    const double ratio = n / m;  // only read where n > 0, and so m > 0
+    const double r = n > 0.0 ? ratio - 1.0 : -1.0;
+    e.deviance += n > 0.0 ? 2 * (m - n + n * std::log(ratio)) : 2 * m;
+    for (int a = 0; a < kParameters; ++a)
         e.gradient[a] += r * j[a];
-        for (int b = a; b < kParameters; ++b) {
-            e.curvature[a][b] += c * j[a] * j[b];
-            e.normal[a][b] += w * j[a] * j[b];
-        }
+    AddOuterProduct(e.curvature, n > 0.0 ? ratio / m : 1.0 / std::max(m, kModelFloor), j);
+}
+
+void Symmetrise(Matrix& m) {
+    for (int a = 0; a < kParameters; ++a)
+        for (int b = 0; b < a; ++b)
+            m[a][b] = m[b][a];
+}
+
+// The point's model m and Jacobian j at each channel, handed to visit(i, m, j) until it
+// returns false.
+template <typename Visit>
+void ForEachChannel(const Problem& problem, Sampler& sampler, const Vector& p, Visit visit) {
+    const double sigma = p[kSigma];
+    const double v = sigma * sigma + problem.channelVariance;
+    const double inverseV = 1.0 / v;
+    sampler.Sample(p[kShift], v);
+    for (int32_t i = 0; i < problem.region.count; ++i) {
+        const double a = problem.Along(i);
+        const LineTerms t = sampler.Terms(i);
+        const double m = p[kLowEnd] * (1.0 - a) + p[kHighEnd] * a + p[kArea] * t.shape;
+        const Vector j = {1.0 - a, a, t.shape, p[kArea] * t.first * inverseV,
+                          p[kArea] * sigma * inverseV * (t.second * inverseV - t.shape)};
+        if (!visit(i, m, j))
+            return;
     }
 }
 
-Point Evaluate(const Problem& problem, const Vector& p) {
+Point Evaluate(const Problem& problem, Sampler& sampler, const Vector& p) {
     Point e;
     e.p = p;
-    const double sigma = p[kSigma];
-    e.valid = sigma > 0.0 && std::isfinite(sigma);
-    const double v = sigma * sigma + problem.channelVariance;
-    for (int32_t i = 0; i < problem.region.count && e.valid; ++i) {
-        const double a = problem.Along(i);
-        const LineTerms t =
-            TermsAt(problem.lines, problem.Energy(i), p[kShift], v, problem.region.step);
-        const double m = p[kLowEnd] * (1.0 - a) + p[kHighEnd] * a + p[kArea] * t.shape;
+    e.valid = p[kSigma] > 0.0 && std::isfinite(p[kSigma]);
+    if (!e.valid)
+        return e;
+    ForEachChannel(problem, sampler, p, [&](int32_t i, double m, const Vector& j) {
         const double n = problem.region.counts[i];
         e.valid = m > 0.0 || (m == 0.0 && n == 0.0);
-        const Vector j = {1.0 - a, a, t.shape, p[kArea] * t.first / v,
-                          p[kArea] * sigma * (t.second / (v * v) - t.shape / v)};
         AddChannel(e, j, n, m);
-    }
-    for (int a = 0; a < kParameters; ++a) {
-        for (int b = 0; b < a; ++b) {
-            e.curvature[a][b] = e.curvature[b][a];
-            e.normal[a][b] = e.normal[b][a];
-        }
-    }
+        return e.valid;
+    });
+    Symmetrise(e.curvature);
     e.valid = e.valid && std::isfinite(e.deviance);
     return e;
 }
@@ -323,13 +396,38 @@ Vector Moved(const Vector& p, const Step& step) {
     return moved;
 }
 
-MultipletFit Finish(const Problem& problem, const Point& end, int32_t trials) {
-    Matrix l;
-    if (!(end.p[kSigma] > 0.0) || !std::isfinite(end.p[kSigma]))
+// The estimate's chi-square and inverse covariance J' J / m, in one pass.
+Point AtEstimate(const Problem& problem, Sampler& sampler, const Vector& p) {
+    Point e;
+    e.p = p;
+    e.valid = p[kSigma] > 0.0 && std::isfinite(p[kSigma]);
+    if (!e.valid)
+        return e;
+    ForEachChannel(problem, sampler, p, [&](int32_t i, double m, const Vector& j) {
+        const double n = problem.region.counts[i];
+        const double w = 1.0 / std::max(m, kModelFloor);
+        e.valid = m > 0.0 || (m == 0.0 && n == 0.0);
+        e.chiSquare += (n - m) * (n - m) * w;
+        AddOuterProduct(e.normal, w, j);
+        return e.valid;
+    });
+    Symmetrise(e.normal);
+    return e;
+}
+
+// The fit at `end`, or at `before` (the last point whose deviance was evaluated) when the last
+// step's end is no valid model.
+MultipletFit Finish(const Problem& problem, Sampler& sampler, const Vector& end,
+                    const Vector& before, int32_t trials) {
+    Point e = AtEstimate(problem, sampler, end);
+    if (!e.valid)
+        e = AtEstimate(problem, sampler, before);
+    if (!(e.p[kSigma] > 0.0) || !std::isfinite(e.p[kSigma]))
         Fail("the fitted width is not finite and positive.");
-    if (!Factor(end.normal, l))
+    Matrix l;
+    if (!Factor(e.normal, l))
         Fail("the region does not determine the line (singular normal matrix).");
-    return Result(problem, end, l, trials);
+    return Result(problem, e, l, trials);
 }
 
 }  // namespace
@@ -340,23 +438,24 @@ MultipletFit FitMultiplet(const SpectrumRegion& region, const std::vector<Multip
              std::to_string(kMinimumChannels) + ".");
     RequireCounts(region);
     const Problem problem(region, lines);
-    Point current = Evaluate(problem, StartValues(problem));
+    Sampler sampler(problem);
+    Point current = Evaluate(problem, sampler, StartValues(problem));
     if (!current.valid)
         Fail("the start values give no valid model.");
     double damping = kInitialDamping;
     for (int32_t trials = 1; trials <= kMaxTrials; ++trials) {
         const Step newton = NewtonStep(current, 0.0);
         if (newton.decrement < kDecrementTolerance) {
-            const Point end = Evaluate(problem, Moved(current.p, newton));
-            return Finish(problem, end.valid ? end : current, trials);
+            return Finish(problem, sampler, Moved(current.p, newton), current.p, trials);
         }
-        const Point trial = Evaluate(problem, Moved(current.p, NewtonStep(current, damping)));
+        const Point trial =
+            Evaluate(problem, sampler, Moved(current.p, NewtonStep(current, damping)));
         if (trial.valid && trial.deviance <= current.deviance) {
             const double decrease = current.deviance - trial.deviance;
             current = trial;
             damping = std::max(damping / 10, 1e-12);
             if (decrease < kNegligibleDecrease)
-                return Finish(problem, current, trials);
+                return Finish(problem, sampler, current.p, current.p, trials);
         } else if ((damping *= 10) > kMaxDamping) {
             break;
         }

@@ -51,13 +51,13 @@ TEST(MultipletFitTest, ExactModelCountsComeBackToManyDigits) {
     const MultipletFit doublet = Truth(40.0, -30.0, 2e5, 0.0123, 0.061);
     const std::vector<double> d = ModelCounts(doublet, kDoublet, 7.10, 76);
     const MultipletFit fit = FitMultiplet(RegionOf(d, 7.10), kDoublet);
-    ExpectParameters(fit, doublet, 1e-9);
+    ExpectParameters(fit, doublet, 1e-8);
     EXPECT_LT(fit.chiSquare, 1e-12);
     EXPECT_EQ(fit.degreesOfFreedom, 71);
 
     const MultipletFit single = Truth(3.0, 5.0, 5e3, -0.031, 0.072);
     const std::vector<double> s = ModelCounts(single, kSingle, 7.98, 59);
-    ExpectParameters(FitMultiplet(RegionOf(s, 7.98), kSingle), single, 1e-9);
+    ExpectParameters(FitMultiplet(RegionOf(s, 7.98), kSingle), single, 1e-8);
 }
 
 // Counts integrated over channels of 1.5 line widths: the sampled model must take the channel's
