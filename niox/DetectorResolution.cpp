@@ -80,6 +80,7 @@ DetectorResolution ComputeDetectorResolution(const NiOxSpectrum& spectrum) {
     r.peakShift = 1000 * fit.shift;
     r.peakShiftError = 1000 * fit.shiftError;
     r.netCounts = fit.area;
+    r.netCountsError = fit.areaError;
     r.chi2PerDof = fit.ChiSquarePerDof();
     r.firstChannel = range.first;
     r.channelCount = range.count;

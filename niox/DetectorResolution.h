@@ -42,6 +42,7 @@ struct DetectorResolution {
                                   // less their reference energies
     double peakShiftError = 0.0;  // eV, 1 sigma
     double netCounts = 0.0;       // counts of both lines
+    double netCountsError = 0.0;  // 1 sigma
     double chi2PerDof = 0.0;      // Pearson's chi-square per degree of freedom
     int32_t firstChannel = 0;     // the fit region
     int32_t channelCount = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "fit/MultipletFit.h"
+#include "niox/DetectorResolution.h"
 #include "niox/NiOxEvaluation.h"
 #include "niox/NiOxLines.h"
 #include "niox/ReportFormat.h"
@@ -14,12 +15,20 @@ namespace {
 
 const double kFwhmPerSigma = 2 * std::sqrt(2 * std::log(2.0));
 
+// Why a line of these counts cannot be used, or "" when it can.
+std::string CountsRejection(double counts, double error) {
+    if (counts >= kMinimumLineCounts && counts >= kMinimumLineSignificance * error)
+        return "";
+    return "It has " + Fixed(counts, 0) + " counts (standard error " + Fixed(error, 0) +
+           "), fewer than " + Fixed(kMinimumLineCounts, 0) + " or " +
+           Fixed(kMinimumLineSignificance, 0) + " standard errors.";
+}
+
 // Why a fitted line cannot be used, or "" when it can.
 std::string Rejection(const NiOxLine& line, const MultipletFit& fit) {
-    if (!(fit.area >= kMinimumLineCounts && fit.area >= kMinimumLineSignificance * fit.areaError))
-        return "It has " + Fixed(fit.area, 0) + " counts (standard error " +
-               Fixed(fit.areaError, 0) + "), fewer than " + Fixed(kMinimumLineCounts, 0) + " or " +
-               Fixed(kMinimumLineSignificance, 0) + " standard errors.";
+    const std::string counts = CountsRejection(fit.area, fit.areaError);
+    if (!counts.empty())
+        return counts;
     const double centre = line.components[0].energy + fit.shift;
     if (!(centre >= line.lower && centre <= line.upper))
         return "Its fitted energy, " + Fixed(centre, 3) + " keV, lies outside " + RegionText(line) +
@@ -52,6 +61,21 @@ bool MeasureLine(const NiOxSpectrum& spectrum, const NiOxLine& line, EnergyScale
     measured.measuredEv = measured.referenceEv + 1000 * fit.shift;
     measured.errorEv = 1000 * fit.shiftError;
     measured.netCounts = fit.area;
+    return true;
+}
+
+// The Ni Ka line from the detector resolution's fit, or false with the reason in `why`.
+bool TakeNickelKa(const DetectorResolution& resolution, EnergyScaleLine& measured,
+                  std::string& why) {
+    why = CountsRejection(resolution.netCounts, resolution.netCountsError);
+    if (!why.empty())
+        return false;
+    const NiOxLine& line = NiOxLineOf(kNickelKa);
+    measured.name = line.name;
+    measured.referenceEv = line.ReferenceEv();
+    measured.measuredEv = measured.referenceEv + resolution.peakShift;
+    measured.errorEv = resolution.peakShiftError;
+    measured.netCounts = resolution.netCounts;
     return true;
 }
 
@@ -91,13 +115,15 @@ void FitScale(EnergyScale& scale) {
 
 }  // namespace
 
-EnergyScale ComputeEnergyScale(const NiOxSpectrum& spectrum) {
+EnergyScale ComputeEnergyScale(const NiOxSpectrum& spectrum, const DetectorResolution* nickelKa) {
     EnergyScale scale;
     for (int32_t id = 0; id < kNiOxLineCount; ++id) {
         const NiOxLine& line = NiOxLineOf(static_cast<NiOxLineId>(id));
         EnergyScaleLine measured;
         std::string why;
-        if (MeasureLine(spectrum, line, measured, why)) {
+        const bool taken = id == kNickelKa && nickelKa ? TakeNickelKa(*nickelKa, measured, why)
+                                                       : MeasureLine(spectrum, line, measured, why);
+        if (taken) {
             scale.lines.push_back(measured);
         } else {
             scale.leftOut.push_back(std::string(line.name) + " left out. " + why);

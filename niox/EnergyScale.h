@@ -31,6 +31,7 @@
 
 namespace xray {
 
+struct DetectorResolution;
 struct NiOxSpectrum;
 
 class EnergyScaleError : public std::runtime_error {
@@ -61,8 +62,11 @@ struct EnergyScale {
     std::vector<std::string> leftOut;        // one sentence per line left out, saying why
 };
 
-// REQUIRES: spectrum.counts points to spectrum.count values.
-EnergyScale ComputeEnergyScale(const NiOxSpectrum& spectrum);
+// `nickelKa`, when given, is the detector resolution of the same spectrum, whose Ni Ka fit is
+// then taken for the Ni Ka line instead of fitting the line again (the same fit, so the same
+// numbers, in two thirds of the time). REQUIRES: spectrum.counts points to spectrum.count values.
+EnergyScale ComputeEnergyScale(const NiOxSpectrum& spectrum,
+                               const DetectorResolution* nickelKa = nullptr);
 
 }  // namespace xray
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "niox/DetectorResolution.h"
 #include "niox/EnergyScale.h"
 #include "niox/NiOxEvaluation.h"
 #include "sim/NiOxSimulation.h"
@@ -52,6 +53,13 @@ TEST(EnergyScaleTest, ALongAcquisitionGivesOffsetAndGain) {
         EXPECT_NEAR(line.measuredEv, 20.0 + 1.002 * line.referenceEv, 3 * line.errorEv + 0.05)
             << line.name;
     }
+
+    const DetectorResolution resolution = ComputeDetectorResolution(SpectrumOf(s.counts));
+    const EnergyScale reused = ComputeEnergyScale(SpectrumOf(s.counts), &resolution);
+    EXPECT_EQ(reused.lines[1].measuredEv, e.lines[1].measuredEv);
+    EXPECT_EQ(reused.lines[1].errorEv, e.lines[1].errorEv);
+    EXPECT_EQ(reused.zeroOffset, e.zeroOffset);
+    EXPECT_EQ(reused.gainDeviationPercent, e.gainDeviationPercent);
 }
 
 struct Repeats {
