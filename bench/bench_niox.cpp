@@ -1,13 +1,23 @@
 // One Gaussian peak fit on an 80-channel window and one window integration over a
 // 4096-channel spectrum. Target: each under 20 microseconds per iteration.
+//
+// On a simulated 4096-channel NiOx spectrum with Ka doublets (10 eV channels, Mo Ka inside):
+// the detector resolution, the energy scale and the count rate, alone and together, and the
+// seven evaluations of EvaluateNiOxSpectrum beside them. Target: all of them together under
+// 100 microseconds, the new ones together well under 50.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
 #include "fit/GaussianFit.h"
+#include "niox/CountRate.h"
+#include "niox/DetectorResolution.h"
 #include "niox/EnergyResolution.h"
+#include "niox/EnergyScale.h"
+#include "niox/NiOxEvaluation.h"
 #include "niox/NiOxWindows.h"
+#include "sim/NiOxSimulation.h"
 
 namespace xray {
 
@@ -67,6 +77,75 @@ void BM_ComputeEnergyResolution(benchmark::State& state) {
         benchmark::DoNotOptimize(ComputeEnergyResolution(0.01, table, curve));
 }
 BENCHMARK(BM_ComputeEnergyResolution)->Unit(benchmark::kMicrosecond);
+
+// 100 s of the default specimen: 150 000 Ni Ka counts.
+std::vector<double> SimulatedCounts() {
+    NiOxSimulationParameters p;
+    p.channels = 4096;
+    p.kaDoublets = true;
+    return SimulateNiOxSpectrum(p).counts;
+}
+
+NiOxSpectrum SpectrumOf(const std::vector<double>& counts) {
+    return NiOxSpectrum{counts.data(), static_cast<int32_t>(counts.size()), 0.0,
+                        static_cast<double>(0.01f)};
+}
+
+void BM_DetectorResolution4096(benchmark::State& state) {
+    const std::vector<double> counts = SimulatedCounts();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ComputeDetectorResolution(SpectrumOf(counts)));
+}
+BENCHMARK(BM_DetectorResolution4096)->Unit(benchmark::kMicrosecond);
+
+void BM_EnergyScale4096(benchmark::State& state) {
+    const std::vector<double> counts = SimulatedCounts();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ComputeEnergyScale(SpectrumOf(counts)));
+}
+BENCHMARK(BM_EnergyScale4096)->Unit(benchmark::kMicrosecond);
+
+void BM_CountRate4096(benchmark::State& state) {
+    const std::vector<double> counts = SimulatedCounts();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ComputeCountRate(SpectrumOf(counts), 100.0, 110.0));
+}
+BENCHMARK(BM_CountRate4096)->Unit(benchmark::kMicrosecond);
+
+// The energy scale takes the detector resolution's Ni Ka fit, as a caller of both does.
+void NewEvaluations(const NiOxSpectrum& spectrum) {
+    const DetectorResolution resolution = ComputeDetectorResolution(spectrum);
+    benchmark::DoNotOptimize(ComputeEnergyScale(spectrum, &resolution));
+    benchmark::DoNotOptimize(ComputeCountRate(spectrum, 100.0, 110.0));
+}
+
+void SevenEvaluations(const NiOxSpectrum& spectrum) {
+    const SolidAngleInput acquisition{50.0, 200.0, 0.0, 0.0, 1.0, 100.0};
+    benchmark::DoNotOptimize(EvaluateNiOxSpectrum(spectrum, NiOxSelection::All(), acquisition));
+}
+
+void BM_NewEvaluations4096(benchmark::State& state) {
+    const std::vector<double> counts = SimulatedCounts();
+    for (auto _ : state)
+        NewEvaluations(SpectrumOf(counts));
+}
+BENCHMARK(BM_NewEvaluations4096)->Unit(benchmark::kMicrosecond);
+
+void BM_SevenEvaluations4096(benchmark::State& state) {
+    const std::vector<double> counts = SimulatedCounts();
+    for (auto _ : state)
+        SevenEvaluations(SpectrumOf(counts));
+}
+BENCHMARK(BM_SevenEvaluations4096)->Unit(benchmark::kMicrosecond);
+
+void BM_AllEvaluations4096(benchmark::State& state) {
+    const std::vector<double> counts = SimulatedCounts();
+    for (auto _ : state) {
+        SevenEvaluations(SpectrumOf(counts));
+        NewEvaluations(SpectrumOf(counts));
+    }
+}
+BENCHMARK(BM_AllEvaluations4096)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

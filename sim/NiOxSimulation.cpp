@@ -1,5 +1,6 @@
 #include "sim/NiOxSimulation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <locale>
 #include <sstream>
@@ -18,6 +19,8 @@ constexpr double kNickelKbOfKa = 0.136;
 constexpr double kMolybdenumKbOfKa = 0.168;
 constexpr double kAbsorption = 0.35;  // keV^3: transmission exp(-kAbsorption / E^3)
 constexpr int32_t kMaxSimulatedChannels = 1 << 20;
+constexpr double kAddedBackgroundCentre = 7.478;  // keV
+constexpr double kMaxGainErrorPercent = 10.0;
 
 // Attenuation per metre of layer, as the contamination evaluation assumes.
 constexpr double kIceO = 108881.829;
@@ -33,6 +36,25 @@ struct LineEnergy {
 constexpr LineEnergy kLines[] = {{"O Ka", 0.5249},  {"Ni La", 0.8511}, {"Ni Ka", 7.4781},
                                  {"Ni Kb", 8.2647}, {"Mo La", 2.2932}, {"Mo Ka", 17.4793},
                                  {"Mo Kb", 19.6072}};
+
+// The Ka lines that become doublets, by their index in kLines.
+struct Doublet {
+    size_t line;
+    double ka1;       // keV
+    double ka2;       // keV
+    double ka2OfKa1;  // counts
+};
+constexpr Doublet kDoublets[] = {{2, 7.47815, 7.46089, 0.51}, {5, 17.47934, 17.3743, 0.52}};
+
+// The true energy of a nominal one: nominal = zero + gain x true.
+struct Calibration {
+    double zero;  // keV
+    double gain;
+
+    explicit Calibration(const NiOxSimulationParameters& p)
+        : zero(p.zeroOffset / 1000.0), gain(1.0 + p.gainErrorPercent / 100.0) {}
+    double TrueEnergy(double nominal) const { return (nominal - zero) / gain; }
+};
 
 double VoltageFactorOf(double kv) {
     constexpr double kVolts[] = {80, 100, 120, 200, 300, 400};
@@ -67,27 +89,75 @@ std::vector<double> LineCounts(const NiOxSimulationParameters& p) {
             moKa * kMolybdenumKbOfKa};
 }
 
-// Fraction of a Gaussian line inside [lower, upper] keV.
-double FractionBetween(const SimulatedLine& line, double lower, double upper) {
-    const double sigma = line.fwhm / 1000.0 / (2.0 * std::sqrt(2.0 * std::log(2.0)));
+// Fraction of a Gaussian of `fwhm` eV centred on `energy` inside [lower, upper] keV.
+double GaussianBetween(double energy, double fwhm, double lower, double upper) {
+    const double sigma = fwhm / 1000.0 / (2.0 * std::sqrt(2.0 * std::log(2.0)));
     const double scale = 1.0 / (sigma * std::sqrt(2.0));
-    return 0.5 *
-           (std::erf((upper - line.energy) * scale) - std::erf((lower - line.energy) * scale));
+    return 0.5 * (std::erf((upper - energy) * scale) - std::erf((lower - energy) * scale));
 }
 
+// Fraction of a line (both lines of a doublet) inside [lower, upper] keV.
+double FractionBetween(const SimulatedLine& line, double lower, double upper) {
+    const double ka1 = GaussianBetween(line.energy, line.fwhm, lower, upper);
+    if (line.ka2OfKa1 == 0.0)
+        return ka1;
+    const double ka2 = GaussianBetween(line.ka2Energy, line.fwhm, lower, upper);
+    return (ka1 + line.ka2OfKa1 * ka2) / (1.0 + line.ka2OfKa1);
+}
+
+// Channel i spans the nominal energies from (i - 1/2) w to (i + 1/2) w; its counts are those
+// of the true energies mapped there, the background's scaled by the channel's true width.
 std::vector<double> ExpectedCounts(const NiOxSimulationParameters& p,
                                    const std::vector<SimulatedLine>& lines) {
+    const Calibration c(p);
     std::vector<double> expected(static_cast<size_t>(p.channels));
     for (size_t i = 0; i < expected.size(); ++i) {
         const double energy = kSimulatedChannelWidth * static_cast<double>(i);
-        const double lower = energy - 0.5 * kSimulatedChannelWidth;
-        const double upper = energy + 0.5 * kSimulatedChannelWidth;
-        double sum = BackgroundCounts(p, energy);
+        const double lower = c.TrueEnergy(energy - 0.5 * kSimulatedChannelWidth);
+        const double upper = c.TrueEnergy(energy + 0.5 * kSimulatedChannelWidth);
+        double sum = BackgroundCounts(p, c.TrueEnergy(energy)) / c.gain;
         for (const SimulatedLine& line : lines)
             sum += line.counts * FractionBetween(line, lower, upper);
         expected[i] = sum;
     }
     return expected;
+}
+
+std::vector<SimulatedLine> Lines(const NiOxSimulationParameters& p) {
+    const std::vector<double> counts = LineCounts(p);
+    std::vector<SimulatedLine> lines;
+    for (size_t i = 0; i < counts.size(); ++i)
+        lines.push_back({kLines[i].name, kLines[i].energy, counts[i],
+                         LineWidth(p.resolutionMnKa, kLines[i].energy)});
+    if (!p.kaDoublets)
+        return lines;
+    for (const Doublet& d : kDoublets) {
+        SimulatedLine& line = lines[d.line];
+        line.energy = d.ka1;
+        line.fwhm = LineWidth(p.resolutionMnKa, d.ka1);
+        line.ka2Energy = d.ka2;
+        line.ka2OfKa1 = d.ka2OfKa1;
+    }
+    return lines;
+}
+
+double AddedBackground(const NiOxSimulationParameters& p, double energy) {
+    return std::max(
+        0.0, p.linearBackground + p.linearBackgroundSlope * (energy - kAddedBackgroundCentre));
+}
+
+// The options that are on, one line each; nothing when all are off.
+void DescribeOptions(const NiOxSimulationParameters& p, std::ostream& out) {
+    if (p.kaDoublets)
+        out << "  Ka doublets:          Ni Ka and Mo Ka as Ka1 and Ka2\n";
+    if (p.linearBackground != 0.0 || p.linearBackgroundSlope != 0.0)
+        out << "  added background:     " << p.linearBackground << " per channel at "
+            << kAddedBackgroundCentre << " keV, " << p.linearBackgroundSlope << " per keV\n";
+    if (p.zeroOffset != 0.0 || p.gainErrorPercent != 0.0)
+        out << "  calibration error:    zero offset " << p.zeroOffset << " eV, gain error "
+            << p.gainErrorPercent << " % (the file's calibration is nominal)\n";
+    if (p.deadTimePercent > 0.0)
+        out << "  dead time:            " << p.deadTimePercent << " %\n";
 }
 
 }  // namespace
@@ -114,7 +184,8 @@ double BackgroundCounts(const NiOxSimulationParameters& p, double energy) {
         return 0.0;
     const double detector = std::exp(-kAbsorption / (energy * energy * energy));
     return p.background * p.probeCurrent * p.liveTime * (1.0 / energy) *
-           (1.0 - energy / p.beamVoltage) * detector;
+               (1.0 - energy / p.beamVoltage) * detector +
+           AddedBackground(p, energy);
 }
 
 void CheckParameters(const NiOxSimulationParameters& p) {
@@ -124,7 +195,10 @@ void CheckParameters(const NiOxSimulationParameters& p) {
             "The beam voltage must be 80, 100, 120, 200, 300 or 400 kV.");
     Require(p.probeCurrent > 0.0, "The probe current must be positive.");
     Require(p.liveTime > 0.0, "The live time must be positive.");
-    Require(p.realTime >= p.liveTime, "The real time must not be shorter than the live time.");
+    Require(p.deadTimePercent > 0.0 || p.realTime >= p.liveTime,
+            "The real time must not be shorter than the live time.");
+    Require(p.deadTimePercent >= 0.0 && p.deadTimePercent < 100.0,
+            "The dead time must lie from 0 up to 100 percent.");
     Require(std::fabs(p.xTilt) < 90.0 && std::fabs(p.yTilt) < 90.0,
             "The tilts must lie between -90 and 90 degrees.");
     Require(p.filmThickness > 0.0, "The film thickness must be positive.");
@@ -138,16 +212,20 @@ void CheckParameters(const NiOxSimulationParameters& p) {
     Require(p.iceThickness >= 0.0 && p.carbonThickness >= 0.0,
             "The ice and carbon thicknesses must not be negative.");
     Require(p.background >= 0.0, "The background must not be negative.");
+    Require(std::isfinite(p.linearBackground) && std::isfinite(p.linearBackgroundSlope),
+            "The added background's level and slope must be finite.");
+    Require(std::isfinite(p.zeroOffset), "The zero offset must be finite.");
+    Require(std::fabs(p.gainErrorPercent) < kMaxGainErrorPercent,
+            "The gain error must lie between -10 and 10 percent.");
 }
 
 SimulatedNiOxSpectrum SimulateNiOxSpectrum(const NiOxSimulationParameters& p) {
     CheckParameters(p);
     SimulatedNiOxSpectrum s;
     s.parameters = p;
-    const std::vector<double> counts = LineCounts(p);
-    for (size_t i = 0; i < counts.size(); ++i)
-        s.lines.push_back({kLines[i].name, kLines[i].energy, counts[i],
-                           LineWidth(p.resolutionMnKa, kLines[i].energy)});
+    if (p.deadTimePercent > 0.0)
+        s.parameters.realTime = p.liveTime / (1.0 - p.deadTimePercent / 100.0);
+    s.lines = Lines(p);
     s.expected = ExpectedCounts(p, s.lines);
     CountGenerator generator(p.generatorState);
     s.counts.reserve(s.expected.size());
@@ -174,11 +252,16 @@ std::string DescribeTruth(const SimulatedNiOxSpectrum& s) {
         << "  FWHM at Mn Ka:        " << p.resolutionMnKa << " eV\n"
         << "  FWHM at Ni Ka:        " << LineWidth(p.resolutionMnKa, kLines[2].energy) << " eV\n"
         << "  extra ice layer:      " << p.iceThickness << " nm\n"
-        << "  extra carbon layer:   " << p.carbonThickness << " nm\n"
-        << "  line counts:\n";
-    for (const SimulatedLine& line : s.lines)
+        << "  extra carbon layer:   " << p.carbonThickness << " nm\n";
+    DescribeOptions(p, out);
+    out << "  line counts:\n";
+    for (const SimulatedLine& line : s.lines) {
         out << "    " << line.name << " at " << line.energy << " keV: " << line.counts << " (FWHM "
-            << line.fwhm << " eV)\n";
+            << line.fwhm << " eV)";
+        if (line.ka2OfKa1 > 0.0)
+            out << ", Ka2 at " << line.ka2Energy << " keV with " << line.ka2OfKa1 << " of Ka1";
+        out << "\n";
+    }
     return out.str();
 }
 

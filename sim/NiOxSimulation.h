@@ -13,6 +13,14 @@
 // absorption; it grows with probe current and live time. Poisson noise comes from CountGenerator,
 // so a spectrum is the same for the same parameters and generator state on every platform.
 //
+// Options, all off by default (a default spectrum is the same, bit for bit, as without them):
+// Ni Ka and Mo Ka as Ka1/Ka2 doublets of one width (Ni Ka1 7478.15 eV and Ka2 7460.89 eV split
+// 1 : 0.51, Mo Ka1 17479.34 eV and Ka2 17374.3 eV split 1 : 0.52, the line's counts unchanged);
+// a straight background added to the bremsstrahlung, a level at Ni Ka1 (7.478 keV) and a slope,
+// cut off where it would fall below zero; a calibration error, the file keeping its nominal
+// 0 eV and 10 eV per channel while every line and the background sit at the nominal energy
+// zeroOffset + (1 + gainError) x true energy; and a dead time, which sets the real time.
+//
 // Failures: SimulateNiOxSpectrum throws std::invalid_argument naming the parameter when
 // a parameter is outside what the model supports. Results are plain values.
 #ifndef XRAY_SIM_NIOXSIMULATION_H
@@ -43,20 +51,28 @@ struct NiOxSimulationParameters {
     double carbonThickness = 0.0;    // nm of extra carbon
     double background = 2.0;         // counts per channel at 1 keV per nA and s, before absorption
     uint64_t generatorState = 1;
+    bool kaDoublets = false;             // Ni Ka and Mo Ka as Ka1/Ka2 doublets
+    double linearBackground = 0.0;       // counts per channel at 7.478 keV, added
+    double linearBackgroundSlope = 0.0;  // counts per channel per keV of the added background
+    double zeroOffset = 0.0;             // eV, of the lines' nominal energies
+    double gainErrorPercent = 0.0;       // %, of the lines' nominal energies
+    double deadTimePercent = 0.0;        // when above 0: realTime = liveTime / (1 - dead time)
 };
 
 struct SimulatedLine {
-    std::string name;  // "Ni Ka"
-    double energy;     // keV
-    double counts;     // expected counts of the whole line
-    double fwhm;       // eV
+    std::string name;        // "Ni Ka"
+    double energy;           // keV, true; of Ka1 for a doublet
+    double counts;           // expected counts of the whole line (both lines of a doublet)
+    double fwhm;             // eV, true; of both lines of a doublet
+    double ka2Energy = 0.0;  // keV, true; 0 for one line
+    double ka2OfKa1 = 0.0;   // Ka2 counts over Ka1 counts; 0 for one line
 };
 
 struct SimulatedNiOxSpectrum {
-    NiOxSimulationParameters parameters;
-    std::vector<SimulatedLine> lines;  // in the order of LineNames()
-    std::vector<double> expected;      // noise-free counts per channel
-    std::vector<double> counts;        // Poisson counts per channel
+    NiOxSimulationParameters parameters;  // as given, with the real time the dead time sets
+    std::vector<SimulatedLine> lines;     // O Ka, Ni La, Ni Ka, Ni Kb, Mo La, Mo Ka, Mo Kb
+    std::vector<double> expected;         // noise-free counts per channel
+    std::vector<double> counts;           // Poisson counts per channel
 };
 
 constexpr double kSimulatedChannelWidth = 0.01;  // keV
@@ -71,7 +87,8 @@ double NickelKaCounts(const NiOxSimulationParameters& parameters);
 double OxygenTransmission(double iceNm, double carbonNm);
 double NickelLTransmission(double iceNm, double carbonNm);
 
-// Noise-free background counts of the channel centred on `energy` keV.
+// Noise-free background counts of a 10 eV channel centred on the true `energy` keV, the
+// added straight background included.
 double BackgroundCounts(const NiOxSimulationParameters& parameters, double energy);
 
 // Throws std::invalid_argument for an unsupported parameter.
