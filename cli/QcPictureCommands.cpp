@@ -37,8 +37,8 @@ class QcChartCommand : public QcSubcommand {
         if (fQuantity != "all")
             QcQuantityIndex(fQuantity);  // refuses an unknown quantity before the store opens
         const std::unique_ptr<QcStore> store = context.Open(QcStore::Access::kRead);
-        const QcReport report =
-            MakeQcReport(fDetector, LoadEntries(*store, fDetector), store->Limits(fDetector));
+        const QcReport report = MakeQcReport(fDetector, LoadEntries(*store, fDetector),
+                                             store->Limits(fDetector), store->Events(fDetector));
         std::vector<ControlSeries> charts;
         for (const ControlSeries& series : report.charts)
             if (fQuantity == "all" || series.quantity == fQuantity)
@@ -79,8 +79,8 @@ class QcReportCommand : public QcSubcommand {
 
     int Run(const QcContext& context) override {
         const std::unique_ptr<QcStore> store = context.Open(QcStore::Access::kRead);
-        const QcReport report =
-            MakeQcReport(fDetector, LoadEntries(*store, fDetector), store->Limits(fDetector));
+        const QcReport report = MakeQcReport(fDetector, LoadEntries(*store, fDetector),
+                                             store->Limits(fDetector), store->Events(fDetector));
         WritePageFile(fOutput, WriteQcReportPage(report));
         context.out << "Wrote " << fOutput << "\n";
         return kSuccess;

@@ -30,6 +30,8 @@ constexpr Rgb kPalette[kPlotColourCount] = {
     {0, 158, 115},    // Mo L: bluish green
     {86, 180, 233},   // Ni K: sky blue
     {230, 159, 0},    // Mo K: orange
+    {204, 121, 167},  // trend: reddish purple
+    {0, 158, 115},    // event: bluish green
     {0, 0, 0},        // fill scratch
 };
 
@@ -85,6 +87,15 @@ void SetTextHeight(const PlotSession& session) {
     session.Check();
 }
 
+void SetTextHeight(const PlotSession& session, PictureSize design) {
+    const double share = 0.015 * design.width / design.height;
+    const double height = std::min({0.015 * session.PageWidthMm(), share * session.PageHeightMm(),
+                                    0.035 * session.PageHeightMm()});
+    plschr(height, 1.0);
+    plssym(height, 1.0);
+    session.Check();
+}
+
 void SetPanel(const PlotSession& session, const PlotArea& area, double xmin, double xmax,
               double ymin, double ymax) {
     // PLplot only warns about an empty range and widens it by itself; a picture drawn on a
@@ -109,7 +120,7 @@ void DrawAxes(const PlotSession& session, const AxisOptions& options) {
     }
     plcol0(kInkColour);
     plwidth(width);
-    plbox(options.x, 0, 0, options.y, 0, 0);
+    plbox(options.x, 0, 0, options.y, options.yTick, 0);
     session.Check();
 }
 
@@ -157,6 +168,21 @@ void DrawErrorBars(const PlotSession& session, const std::vector<double>& x,
     session.Check();
 }
 
+double TextHeightMm() {
+    PLFLT defaultHeight = 0, height = 0;
+    plgchr(&defaultHeight, &height);
+    return height;
+}
+
+double NiceTickInterval(double span, int maxTicks) {
+    const double raw = span / std::max(1, maxTicks);
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    for (const double m : {1.0, 2.0, 5.0})
+        if (m * magnitude >= raw * (1 - 1e-9))
+            return m * magnitude;
+    return 10.0 * magnitude;
+}
+
 double WorldPerMmX(const PlotSession& session) {
     PLFLT vx0 = 0, vx1 = 0, vy0 = 0, vy1 = 0, wx0 = 0, wx1 = 0, wy0 = 0, wy1 = 0;
     plgvpd(&vx0, &vx1, &vy0, &vy1);
@@ -176,17 +202,35 @@ void DrawMarker(const PlotSession& session, double x, double y, MarkerShape shap
     const double rx = 0.5 * sizeMm * WorldPerMmX(session);
     const double ry = 0.5 * sizeMm * WorldPerMmY(session);
     std::vector<double> px, py;
-    if (shape == MarkerShape::kCircle) {
-        constexpr int kSides = 20;
-        for (int k = 0; k <= kSides; ++k) {
-            const double a = 2 * kPi * k / kSides;
-            px.push_back(x + rx * std::cos(a));
-            py.push_back(y + ry * std::sin(a));
+    const double s = 1.25;  // a diamond or triangle looks smaller than a circle as wide
+    switch (shape) {
+        case MarkerShape::kCircle: {
+            constexpr int kSides = 20;
+            for (int k = 0; k <= kSides; ++k) {
+                const double a = 2 * kPi * k / kSides;
+                px.push_back(x + rx * std::cos(a));
+                py.push_back(y + ry * std::sin(a));
+            }
+            break;
         }
-    } else {
-        const double s = 1.25;  // a diamond looks smaller than a circle of the same width
-        px = {x, x + s * rx, x, x - s * rx, x};
-        py = {y + s * ry, y, y - s * ry, y, y + s * ry};
+        case MarkerShape::kDiamond:
+            px = {x, x + s * rx, x, x - s * rx, x};
+            py = {y + s * ry, y, y - s * ry, y, y + s * ry};
+            break;
+        case MarkerShape::kTriangleUp:
+        case MarkerShape::kTriangleDown: {
+            const double tip = shape == MarkerShape::kTriangleUp ? s * ry : -s * ry;
+            px = {x, x + s * rx, x - s * rx, x};
+            py = {y + tip, y - tip, y - tip, y + tip};
+            break;
+        }
+        case MarkerShape::kTriangleLeft:
+        case MarkerShape::kTriangleRight: {
+            const double tip = shape == MarkerShape::kTriangleRight ? s * rx : -s * rx;
+            px = {x + tip, x - tip, x - tip, x + tip};
+            py = {y, y + s * ry, y - s * ry, y};
+            break;
+        }
     }
     FillPolygon(session, px, py, filled ? colour : kPaperColour, 1.0);
     DrawLine(session, px, py, colour, LineStyle::kSolid, filled ? 0.6 : 1.1);

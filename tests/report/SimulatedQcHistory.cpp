@@ -22,6 +22,7 @@ namespace {
 constexpr int kWeeks = 16;
 constexpr int kBaseline = 6;
 constexpr int kCulledWeek = 3;
+constexpr int kEventWeek = 9;
 
 struct Week {
     std::string acquired;
@@ -187,7 +188,15 @@ QcReport SimulatedQcReport(const std::string& detector) {
         entries.push_back(entry);
     }
     const std::vector<QcEntry> baseline(entries.begin(), entries.begin() + kBaseline + 1);
-    return MakeQcReport(detector, entries, BaselineLimits(baseline, "entries 1 to 7"));
+    std::vector<QcLimit> limits = BaselineLimits(baseline, "entries 1 to 7");
+    for (QcLimit& limit : limits)
+        limit.setAt = "2026-02-20T10:00:00Z";
+    QcEvent warmUp;
+    warmUp.id = 1;
+    warmUp.detector = detector;
+    warmUp.at = AcquiredOnWeek(kEventWeek).substr(0, 11) + "07:30:00";
+    warmUp.note = "detector warmed up and cooled again";
+    return MakeQcReport(detector, entries, limits, {warmUp});
 }
 
 }  // namespace testsupport
