@@ -40,18 +40,25 @@ double BaseLineWidth(const PlotSession& session) {
     return std::max(1.0, std::min(session.Size().width, session.Size().height) / 600.0);
 }
 
+// Dashes and dots follow the text's height, so that a small picture's dashed line shows as
+// many dashes as a large one's (about 3 and 2 mm at the default text height of 5.3 mm).
 void SetLineStyle(LineStyle style) {
+    PLFLT defaultHeight = 0, height = 0;
+    plgchr(&defaultHeight, &height);  // mm
+    const auto micrometres = [&](double heights) {
+        return static_cast<PLINT>(std::lround(std::max(0.2, heights * height) * 1000));
+    };
     switch (style) {
         case LineStyle::kSolid:
             pllsty(1);
             break;
         case LineStyle::kDashed: {
-            const PLINT mark[] = {3000}, space[] = {2000};
+            const PLINT mark[] = {micrometres(0.57)}, space[] = {micrometres(0.38)};
             plstyl(1, mark, space);
             break;
         }
         case LineStyle::kDotted: {
-            const PLINT mark[] = {600}, space[] = {1200};
+            const PLINT mark[] = {micrometres(0.11)}, space[] = {micrometres(0.23)};
             plstyl(1, mark, space);
             break;
         }
