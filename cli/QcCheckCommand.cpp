@@ -33,11 +33,17 @@ std::string Sigmas(const QcQuantityCheck& c, size_t width) {
            std::string(width > number.size() + 2 ? width - number.size() - 2 : 1, ' ');
 }
 
-// The trends of every quantity over the entries up to `last` and the events before it.
+// The trends of every quantity over the entries up to `last` and the events before it. The
+// entries are copied without their spectra and records, which a trend does not read.
 std::vector<QcTrend> TrendsAsOf(const std::vector<QcEntry>& entries, size_t last,
                                 const std::vector<QcLimit>& limits,
                                 const std::vector<QcEvent>& events) {
-    const std::vector<QcEntry> upTo(entries.begin(), entries.begin() + last + 1);
+    std::vector<QcEntry> upTo(last + 1);
+    for (size_t k = 0; k <= last; ++k) {
+        upTo[k].acquired = entries[k].acquired;
+        upTo[k].culled = entries[k].culled;
+        upTo[k].values = entries[k].values;
+    }
     std::vector<QcEvent> before;
     for (const QcEvent& event : events)
         if (event.at <= entries[last].acquired)

@@ -347,19 +347,18 @@ void DrawControlCharts(const std::vector<ControlSeries>& charts, const std::stri
                        const std::string& path, PictureFormat format, PictureSize size) {
     if (charts.empty())
         throw std::invalid_argument("no control chart to draw");
-    const AxisRange days = DayAxis(charts);  // reads every time before a file is made
+    // Every time is read (the events' by LegendItems) before a file is made.
+    const AxisRange days = DayAxis(charts);
     std::vector<ChartFrame> frames;
     for (const ControlSeries& series : charts)
         frames.push_back(FrameChart(series, days));
-    for (const ControlSeries& series : charts)
-        for (const QcEvent& event : series.events)
-            DaysSinceEpoch(event.at);
+    const std::vector<LegendItem> items = LegendItems(charts, frames);
     PlotSession session(path, format, size);
     const double textMm = TextHeightMm();
     const double textPx = textMm / session.PageWidthMm() * size.width;
     const ChartPage probe = LayOutChartPage(charts.size(), size.width, size.height, textPx, 0);
     const std::vector<std::vector<LegendItem>> rows =
-        LegendRows(LegendItems(charts, frames), (probe.right - probe.left) * size.width / textPx);
+        LegendRows(items, (probe.right - probe.left) * size.width / textPx);
     const ChartPage page = LayOutChartPage(charts.size(), size.width, size.height, textPx,
                                            static_cast<int>(rows.size()));
     SetPanel(session, PlotArea{0, 1, 0, 1}, 0, 1, 0, 1);
