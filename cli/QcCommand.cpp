@@ -212,15 +212,7 @@ CLI::Option* AddDetectorOption(CLI::App& command, std::string& name,
 }
 
 std::string LocalTimeNow() {
-    const std::tm t = xray::port::LocalTime(std::time(nullptr));
-    xray::CalendarTime c;
-    c.year = t.tm_year + 1900;
-    c.month = t.tm_mon;
-    c.day = t.tm_mday;
-    c.hour = t.tm_hour;
-    c.minute = t.tm_min;
-    c.second = t.tm_sec;
-    return IsoTimeText(c);
+    return IsoTimeText(xray::port::LocalTime(std::time(nullptr)));
 }
 
 std::string TableNumber(std::optional<double> value) {

@@ -159,15 +159,7 @@ FileHeader InspectFile(const std::string& path) {
 }
 
 std::string UtcNow() {
-    const std::tm t = port::UniversalTime(std::time(nullptr));
-    CalendarTime c;
-    c.year = t.tm_year + 1900;
-    c.month = t.tm_mon;
-    c.day = t.tm_mday;
-    c.hour = t.tm_hour;
-    c.minute = t.tm_min;
-    c.second = t.tm_sec;
-    return IsoTimeText(c) + "Z";
+    return IsoTimeText(port::UniversalTime(std::time(nullptr))) + "Z";
 }
 
 std::vector<unsigned char> EncodeChannels(const std::vector<double>& counts) {

@@ -109,4 +109,15 @@ std::string IsoTimeText(const CalendarTime& t) {
     return text;
 }
 
+std::string IsoTimeText(const std::tm& t) {
+    CalendarTime c;
+    c.year = t.tm_year + 1900;
+    c.month = t.tm_mon;
+    c.day = t.tm_mday;
+    c.hour = t.tm_hour;
+    c.minute = t.tm_min;
+    c.second = t.tm_sec;
+    return IsoTimeText(c);
+}
+
 }  // namespace xrayutils

@@ -8,6 +8,7 @@
 #ifndef XRAY_RECORD_ISOTIME_H
 #define XRAY_RECORD_ISOTIME_H
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,8 @@ bool IsIsoDay(std::string_view text);
 
 // "YYYY-MM-DDThh:mm:ss" of a calendar time (CalendarTime counts months from 0).
 std::string IsoTimeText(const xray::CalendarTime& time);
+// The same of a broken-down time of the C library (years from 1900, months from 0).
+std::string IsoTimeText(const std::tm& time);
 
 // A date of the proleptic Gregorian calendar, months from 1 to 12.
 struct CivilDate {
