@@ -83,26 +83,32 @@ class Spectrum:
 
     @property
     def counts(self):
+        """The channels as float64 (4-byte values), a read-only view: no copy is made."""
         return self._core.counts
 
     @property
     def offset_kev(self):
+        """The energy of channel 0 in keV, as evaluated (a 4-byte real)."""
         return self._core.offset_kev
 
     @property
     def step_kev(self):
+        """The channel width in keV, as evaluated (a 4-byte real)."""
         return self._core.step_kev
 
     @property
     def metadata(self):
+        """The header values in the record's units, as a new dict (see the class)."""
         return self._core.metadata()
 
     @property
     def file(self):
+        """The path the spectrum was read from, or None."""
         return self._core.file
 
     @property
     def name(self):
+        """The file's base name (no folders, no extension), or None."""
         return self._core.name
 
     def __len__(self):

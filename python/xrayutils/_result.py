@@ -44,9 +44,11 @@ class RecordBlock:
         return name in self._values
 
     def keys(self):
+        """The keys of the block's numbers, in record order."""
         return self._values.keys()
 
     def items(self):
+        """(key, number) pairs, in record order."""
         return self._values.items()
 
     def to_dict(self):
@@ -117,22 +119,27 @@ class NiOxResult:
 
     @property
     def file(self):
+        """The record's "file": where the spectrum came from, or None."""
         return self._cached_record()["file"]
 
     @property
     def name(self):
+        """The record's "name": the file's base name, or None."""
         return self._cached_record()["name"]
 
     @property
     def errors(self):
+        """Block key -> message of each evaluation that failed, as a new dict."""
         return dict(self._cached_record()["errors"])
 
     @property
     def evaluations(self):
+        """The names of the evaluations that were selected."""
         return self._evaluation.evaluations
 
     @property
     def fit_curve(self):
+        """The fitted Gaussian per channel (a read-only view), or None."""
         return self._evaluation.fit_curve
 
     def blocks(self):
