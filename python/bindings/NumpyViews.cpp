@@ -9,7 +9,7 @@ namespace xraypy {
 
 py::array_t<double> ReadOnlyView(const double* data, std::size_t count, py::handle owner) {
     py::array_t<double> view({count}, {sizeof(double)}, data, owner);
-    py::detail::array_proxy(view.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
+    view.attr("setflags")(py::arg("write") = false);
     return view;
 }
 

@@ -1,5 +1,7 @@
 #include "python/bindings/SpectrumObject.h"
 
+#include <pybind11/pybind11.h>
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -89,7 +91,10 @@ Json TextOrNull(const EMSASpectrum& record, const char* keyword, const std::stri
 
 SpectrumObject SpectrumFromFile(const std::string& path) {
     SpectrumObject s;
-    s.read = xrayutils::ReadSpectrumAsImported(path);
+    {
+        pybind11::gil_scoped_release released;
+        s.read = xrayutils::ReadSpectrumAsImported(path);
+    }
     if (!s.read.readError.empty()) {
         RequireReadableFile(path, s.read.readError);
         Raise(PyExc_ValueError, s.read.readError);

@@ -9,7 +9,8 @@
 // the solid angle reads it, as for a file). Its "file" and "name" are null where none is given.
 //
 // The object owns everything it holds; Python shares it through std::shared_ptr. Nothing here
-// needs the GIL except SpectrumFromFile, which raises Python errors itself.
+// needs the GIL except SpectrumFromFile, which reads the file without it and raises Python
+// errors with it.
 #ifndef XRAY_PYTHON_SPECTRUMOBJECT_H
 #define XRAY_PYTHON_SPECTRUMOBJECT_H
 
@@ -41,9 +42,9 @@ struct AcquisitionValues {
     std::optional<std::string> title;
 };
 
-// The file at `path` as `xrayutils niox` reads it. Raises FileNotFoundError,
-// IsADirectoryError or PermissionError when it cannot be opened, ValueError with the
-// reader's message when it holds no spectrum.
+// The file at `path` as `xrayutils niox` reads it. REQUIRES: the GIL is held. Raises
+// FileNotFoundError, IsADirectoryError or PermissionError when it cannot be opened, ValueError with
+// the reader's message when it holds no spectrum.
 SpectrumObject SpectrumFromFile(const std::string& path);
 
 // `count` counts at energies offsetKev + stepKev * i, narrowed as the module narrows an
