@@ -120,13 +120,6 @@ SpectrumObject SpectrumFromValues(const double* counts, std::size_t count, doubl
     return s;
 }
 
-void SetOrigin(const SpectrumObject& spectrum, Json& record) {
-    if (!spectrum.hasFile)
-        record["file"] = nullptr;
-    if (!spectrum.hasName)
-        record["name"] = nullptr;
-}
-
 Json MetadataOf(const SpectrumObject& spectrum) {
     xrayutils::SpectrumEvaluation unevaluated;
     unevaluated.spectrum = spectrum.read;

@@ -56,9 +56,6 @@ SpectrumObject SpectrumFromValues(const double* counts, std::size_t count, doubl
                                   const std::optional<std::string>& file,
                                   const std::optional<std::string>& name);
 
-// `record` (NiOxRecord of this spectrum) with "file" and "name" null where it has none.
-void SetOrigin(const SpectrumObject& spectrum, xrayutils::Json& record);
-
 // The header values, in the units the records use: the record's "spectrum" block, then
 // "title", "owner", "signal_type" and "comments" as the file writes them (null, or an empty
 // list, where it has none).
