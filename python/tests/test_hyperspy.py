@@ -94,17 +94,28 @@ def test_the_sem_branch_and_a_signal_without_a_file(hs):
     assert "File name:        made in memory" in report
 
 
-@needs_detector_resolution
 @pytest.mark.parametrize("branch, signal_type", [("TEM", "EDS_TEM"), ("SEM", "EDS_SEM")])
-def test_update_metadata_writes_the_measured_resolution(hs, branch, signal_type):
+def test_update_metadata_writes_the_records_value_to_the_signals_branch(hs, monkeypatch, branch,
+                                                                        signal_type):
+    # The write-back itself, with a number every record of the sample has.
+    monkeypatch.setattr(xrayutils, "RESOLUTION_KEY", ("energy_resolution", "fwhm_mn_ka_ev"))
     signal = hs.load(str(SAMPLE)) if branch == "TEM" else sem_signal(
         hs, xrayutils.read_emsa(SAMPLE).counts)
     signal.set_signal_type(signal_type)
+    assert signal.metadata.get_item(RESOLUTION.format(branch)) == 130.0  # HyperSpy's default
     result = xrayutils.evaluate_niox(signal, update_metadata=True)
-    measured = signal.metadata.get_item(RESOLUTION.format(branch))
+    assert signal.metadata.get_item(RESOLUTION.format(branch)) == \
+        result.energy_resolution.fwhm_mn_ka_ev
+    assert not signal.metadata.has_item(RESOLUTION.format("SEM" if branch == "TEM" else "TEM"))
+
+
+@needs_detector_resolution
+def test_update_metadata_writes_the_fwhm_of_the_doublet_fit(hs):
+    signal = hs.load(str(SAMPLE))
+    result = xrayutils.evaluate_niox(signal, update_metadata=True)
+    measured = signal.metadata.get_item(RESOLUTION.format("TEM"))
     assert measured == result.detector_resolution.fwhm_mn_ka_ev
     assert 125 < measured < 145
-    assert not signal.metadata.has_item(RESOLUTION.format("SEM" if branch == "TEM" else "TEM"))
 
 
 def test_update_metadata_without_a_measured_resolution_leaves_the_metadata(hs):

@@ -1,5 +1,7 @@
 """Records and reports of read_emsa spectra equal the program's, bit for bit."""
 
+from concurrent.futures import ThreadPoolExecutor
+
 import numpy as np
 import pytest
 
@@ -108,3 +110,11 @@ def test_the_fit_curve_is_a_read_only_view_of_the_fitted_gaussian():
     window = curve > 0
     assert 40 <= window.sum() <= 200
     np.testing.assert_allclose(curve[window], gaussian[window], rtol=1e-12)
+
+
+def test_evaluations_in_threads_give_the_serial_records(simulated):
+    spectra = [xrayutils.read_emsa(path) for path in sample_paths(simulated)] * 3
+    serial = [xrayutils.evaluate_niox(s, thickness_nm=50).to_dict() for s in spectra]
+    with ThreadPoolExecutor(4) as pool:
+        threaded = list(pool.map(lambda s: xrayutils.evaluate_niox(s, thickness_nm=50), spectra))
+    assert [result.to_dict() for result in threaded] == serial
