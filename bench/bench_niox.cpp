@@ -127,9 +127,12 @@ void NewEvaluations(const NiOxSpectrum& spectrum) {
     benchmark::DoNotOptimize(ComputeCountRate(spectrum, 100.0, 110.0));
 }
 
+const SolidAngleInput kAcquisition{50.0, 200.0, 0.0, 0.0, 1.0, 100.0};
+
 void SevenEvaluations(const NiOxSpectrum& spectrum) {
-    const SolidAngleInput acquisition{50.0, 200.0, 0.0, 0.0, 1.0, 100.0};
-    benchmark::DoNotOptimize(EvaluateNiOxSpectrum(spectrum, NiOxSelection::All(), acquisition));
+    NiOxSelection seven = NiOxSelection::All();
+    seven.detectorResolution = seven.energyScale = seven.countRate = false;
+    benchmark::DoNotOptimize(EvaluateNiOxSpectrum(spectrum, seven, kAcquisition));
 }
 
 void BM_NewEvaluations4096(benchmark::State& state) {
@@ -146,12 +149,13 @@ void BM_SevenEvaluations4096(benchmark::State& state) {
 }
 BENCHMARK(BM_SevenEvaluations4096)->Unit(benchmark::kMicrosecond);
 
+// Every evaluation as the records make them, in one call.
 void BM_AllEvaluations4096(benchmark::State& state) {
     const std::vector<double> counts = SimulatedCounts();
-    for (auto _ : state) {
-        SevenEvaluations(SpectrumOf(counts));
-        NewEvaluations(SpectrumOf(counts));
-    }
+    const AcquisitionTimes times{100.0, 110.0};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            EvaluateNiOxSpectrum(SpectrumOf(counts), NiOxSelection::All(), kAcquisition, times));
 }
 BENCHMARK(BM_AllEvaluations4096)->Unit(benchmark::kMicrosecond);
 

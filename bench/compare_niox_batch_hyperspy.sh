@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A batch of NiOx spectra through `xrayutils niox --json` (read, all seven evaluations,
+# A batch of NiOx spectra through `xrayutils niox --json` (read, every evaluation,
 # write) against HyperSpy only loading the same files with hs.load in one Python process.
 #   bench/compare_niox_batch_hyperspy.sh [BUILD_BIN] [COUNT] [CHANNELS]
 # Makes COUNT (1000) simulated spectra of CHANNELS (4096) channels in a scratch folder,
@@ -13,7 +13,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 for i in $(seq 1 "$count"); do
-    "$bin/xrayutils" simulate-niox --channels "$channels" --state "$i" --live-time 100 \
+    "$bin/xrayutils" simulate-niox --channels "$channels" --state "$i" --live-time 100 --doublets \
         -o "$work/s$i.msa" > /dev/null
 done
 

@@ -54,6 +54,7 @@ QcEntry WeeklyEntry(int year, int week, const Week& truth) {
     p.realTime = 1100.0;
     p.resolutionMnKa = truth.resolution;
     p.iceThickness = truth.ice;
+    p.kaDoublets = true;
     p.generatorState = static_cast<uint64_t>(1 + year * 1000 + week);
     const std::string text =
         xray::WriteSimulatedEMSAText(xray::SimulateNiOxSpectrum(p), "week", WeekTime(week));
@@ -132,7 +133,7 @@ void MeasureResolutionStep(int years) {
     for (int year = 0; year < years; ++year) {
         const std::vector<QcEntry> entries = Year(1000 + year, ResolutionStep);
         const int week =
-            FirstFlagged(entries, Limits(entries), kStepWeek, "energy_resolution.fwhm_mn_ka_ev");
+            FirstFlagged(entries, Limits(entries), kStepWeek, "detector_resolution.fwhm_mn_ka_ev");
         late.push_back(week < 0 ? kWeeks : week - kStepWeek);
     }
     const int atOnce = static_cast<int>(std::count(late.begin(), late.end(), 0));

@@ -30,7 +30,7 @@ struct SelectionFlag {
     const char* help;
 };
 
-// The seven selections, in the order of Zor_NiOx's flags.
+// The seven selections, in the order of Zor_NiOx's flags, then those of the records only.
 constexpr SelectionFlag kSelectionFlags[] = {
     {"--resolution", &NiOxSelection::energyResolution, "energy resolution (Gaussian fit of Ni Ka)"},
     {"--hole-count", &NiOxSelection::inverseHoleCount, "inverse hole count"},
@@ -40,7 +40,14 @@ constexpr SelectionFlag kSelectionFlags[] = {
     {"--solid-angle", &NiOxSelection::solidAngle, "collection solid angle (needs --thickness)"},
     {"--efficiency", &NiOxSelection::detectorEfficiency,
      "detector efficiency and normalized efficiency (needs --thickness)"},
+    {"--detector-resolution", &NiOxSelection::detectorResolution,
+     "detector resolution from the Ni Ka doublet fit (records only)"},
+    {"--energy-scale", &NiOxSelection::energyScale, "zero offset and gain (records only)"},
+    {"--count-rate", &NiOxSelection::countRate, "dead time and output count rate (records only)"},
 };
+
+// The flags of Zor_NiOx, the first of kSelectionFlags.
+constexpr size_t kModuleFlags = 7;
 
 // channel,energy,value with the spectrum's calibration (energy of channel i = origin +
 // scale x i).
@@ -73,13 +80,15 @@ class NiOxCommand : public Command {
             "Zor_NiOx and prints the report exactly as returned. With --json or --csv: "
             "evaluates every FILE exactly as the module does and writes one record per file, "
             "in the order given, with every number unrounded (a number that is not finite is "
-            "null or an empty cell). Without selections all seven evaluations run, the solid "
-            "angle and the efficiencies only with --thickness. Exit status 1 when a file could "
-            "not be read or an evaluation failed (every record is still written).");
+            "null or an empty cell). Without selections every evaluation runs, the solid "
+            "angle and the efficiencies only with --thickness; the detector resolution, energy "
+            "scale and count rate are the records' only, not the module's report. Exit status "
+            "1 when a file could not be read or an evaluation failed (every record is still "
+            "written).");
         command.add_option("FILE", fFiles, "EMSA/MAS spectrum files")->type_name("")->required();
         for (const SelectionFlag& flag : kSelectionFlags)
             command.add_flag(flag.name, fSelection.*flag.member, flag.help);
-        command.add_flag("--all", fAll, "all seven evaluations (needs --thickness)");
+        command.add_flag("--all", fAll, "every evaluation (needs --thickness)");
         command
             .add_option("--thickness", fThickness,
                         "NiOx film thickness in nm, for the solid angle and the efficiencies")
@@ -114,6 +123,12 @@ class NiOxCommand : public Command {
                 "--thickness NM");
         if (!fFitCsv.empty() && (fJson || fCsv))
             throw UsageError("--fit-csv goes with the text report, not with --json or --csv");
+        const bool recordsOnly =
+            fSelection.detectorResolution || fSelection.energyScale || fSelection.countRate;
+        if (recordsOnly && !fJson && !fCsv)
+            throw UsageError(
+                "--detector-resolution, --energy-scale and --count-rate go with --json or --csv: "
+                "the module's report has none of them");
         NiOxSelection s = fSelection;
         if (fAll || !s.Any()) {
             s = NiOxSelection::All();
@@ -129,8 +144,8 @@ class NiOxCommand : public Command {
         const dmhost::ObjectRef spectrum = ImportSpectrumFile(session, fFiles[0]);
         dmhost::ObjectRef fit(session.Host());
         std::vector<dmhost::ScriptValue> args = {dmhost::ScriptValue::Image(spectrum.get())};
-        for (const SelectionFlag& flag : kSelectionFlags)
-            args.push_back(dmhost::ScriptValue::Bool(s.*flag.member));
+        for (size_t k = 0; k < kModuleFlags; ++k)
+            args.push_back(dmhost::ScriptValue::Bool(s.*kSelectionFlags[k].member));
         args.push_back(dmhost::ScriptValue::Number(fThickness.value_or(0.0)));
         args.push_back(dmhost::ScriptValue::Output(fit));
         const dmhost::ScriptResult report = session.Call("Zor_NiOx", args);

@@ -30,8 +30,8 @@ class PlotCommand : public Command {
 
     int Run(CommandContext& context) override {
         const PictureRequest request = CheckPictureOptions(fPicture);
-        xray::NiOxSelection selection;
-        selection.energyResolution = true;
+        xray::NiOxSelection selection = xray::NiOxSelection::All();
+        selection.solidAngle = selection.detectorEfficiency = false;
         const SpectrumEvaluation evaluation = EvaluateSpectrumFile(fFile, selection, std::nullopt);
         if (!evaluation.spectrum.readError.empty())
             throw std::runtime_error(evaluation.spectrum.readError);

@@ -11,6 +11,7 @@
 
 #include "cli/Command.h"
 #include "cli/QcCommands.h"
+#include "qc/QcControl.h"
 
 namespace xrayutils {
 
@@ -149,6 +150,24 @@ class QcCullCommand : public QcSubcommand {
     bool fUndo = false;
 };
 
+// Limits of quantities no longer tracked are kept as they were; those from a baseline are
+// made again for the quantity that took their place when the history may be changed.
+void CarryRetiredLimits(QcStore& store, QcStore::Access access) {
+    const bool saving = access == QcStore::Access::kWrite;
+    for (const QcDetector& detector : store.Detectors()) {
+        const std::vector<QcLimit> retired = store.RetiredLimits(detector.name);
+        if (retired.empty())
+            continue;
+        const RetiredLimitsOutcome outcome =
+            ReplaceRetiredLimits(detector.name, retired, store.Limits(detector.name),
+                                 LoadEntries(store, detector.name), saving);
+        for (const std::string& note : outcome.notes)
+            std::cerr << note << "\n";
+        if (saving && !outcome.replacements.empty())
+            store.SaveLimits(detector.name, outcome.replacements);
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<QcStore> QcContext::Open(QcStore::Access access) const {
@@ -168,6 +187,7 @@ std::unique_ptr<QcStore> QcContext::Open(QcStore::Access access) const {
                       << " again from their stored spectra, as this version of xrayutils evaluates "
                          "them; their first records are kept.\n";
     }
+    CarryRetiredLimits(*store, access);
     return store;
 }
 

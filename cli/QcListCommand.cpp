@@ -49,7 +49,7 @@ void WriteTable(std::ostream& out, const std::vector<QcEntry>& entries) {
     for (const QcEntry& e : entries) {
         const bool reference = e.reference;
         out << std::setw(6) << e.id << std::setw(21) << e.acquired << std::setw(15)
-            << Decimal(e.Value("energy_resolution.fwhm_mn_ka_ev")) << std::setw(9)
+            << Decimal(e.Value("detector_resolution.fwhm_mn_ka_ev")) << std::setw(9)
             << (reference ? "ref" : Decimal(e.Value("contamination.ice_nm"))) << std::setw(11)
             << (reference ? "ref" : Decimal(e.Value("contamination.carbon_nm"))) << e.file
             << (e.reference ? "  (reference)" : "") << (e.culled ? "  (culled)" : "") << "\n";

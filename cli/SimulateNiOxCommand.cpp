@@ -42,6 +42,16 @@ constexpr NumberOption kNumberOptions[] = {
     {"--carbon", &NiOxSimulationParameters::carbonThickness, "NM: extra carbon layer"},
     {"--background", &NiOxSimulationParameters::background,
      "C: background counts per channel at 1 keV per nA and s"},
+    {"--linear-background", &NiOxSimulationParameters::linearBackground,
+     "C: counts per channel at 7.478 keV of an added straight background"},
+    {"--background-slope", &NiOxSimulationParameters::linearBackgroundSlope,
+     "C: counts per channel per keV of that added background"},
+    {"--zero-offset", &NiOxSimulationParameters::zeroOffset,
+     "EV: the lines sit this much above their energies, the header keeping its calibration"},
+    {"--gain-error", &NiOxSimulationParameters::gainErrorPercent,
+     "PERCENT: the lines' energies are this much too large, the header keeping its calibration"},
+    {"--dead-time", &NiOxSimulationParameters::deadTimePercent,
+     "PERCENT: sets the real time to live time / (1 - dead time)"},
 };
 
 class SimulateNiOxCommand : public Command {
@@ -63,6 +73,8 @@ class SimulateNiOxCommand : public Command {
         for (const NumberOption& option : kNumberOptions)
             command.add_option(option.name, fParameters.*option.member, option.help)
                 ->capture_default_str();
+        command.add_flag("--doublets", fParameters.kaDoublets,
+                         "Ni Ka and Mo Ka as their Ka1/Ka2 doublets");
         command
             .add_option("--state", fParameters.generatorState,
                         "generator state of the Poisson noise")
@@ -78,6 +90,8 @@ class SimulateNiOxCommand : public Command {
     int Run(CommandContext& context) override {
         if (fRealTime->count() == 0)
             fParameters.realTime = 1.1 * fParameters.liveTime;
+        if (fParameters.deadTimePercent > 0.0 && fRealTime->count() > 0)
+            throw UsageError("--dead-time sets the real time; give --real-time or --dead-time");
         CalendarTime acquired = SimulatedAcquisitionTime();
         if (!fAcquired.empty()) {
             const std::optional<CalendarTime> given = ParseIsoTime(fAcquired);

@@ -84,6 +84,7 @@ DetectorResolution ComputeDetectorResolution(const NiOxSpectrum& spectrum) {
     r.chi2PerDof = fit.ChiSquarePerDof();
     r.firstChannel = range.first;
     r.channelCount = range.count;
+    r.fit = fit;
     return r;
 }
 

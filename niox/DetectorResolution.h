@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "fit/MultipletFit.h"
+
 namespace xray {
 
 struct NiOxSpectrum;
@@ -46,6 +48,7 @@ struct DetectorResolution {
     double chi2PerDof = 0.0;      // Pearson's chi-square per degree of freedom
     int32_t firstChannel = 0;     // the fit region
     int32_t channelCount = 0;
+    MultipletFit fit;  // the doublet's fit itself, to draw it with MultipletModel
 };
 
 // The FWHM at Mn Ka (eV) of a detector whose FWHM at `energyEv` is `fwhmEv`, by the width law;

@@ -74,12 +74,14 @@ void FailImpossibleFigures(NiOxResults& r) {
 
 bool NiOxSelection::Any() const {
     return energyResolution || inverseHoleCount || fioriPB || totalPB || moKL || solidAngle ||
-           detectorEfficiency;
+           detectorEfficiency || detectorResolution || energyScale || countRate;
 }
 
 bool NiOxResults::AnyFailed() const {
     return energyResolution.Failed() || inverseHoleCount.Failed() || fioriPB.Failed() ||
-           totalPB.Failed() || moKL.Failed() || solidAngle.Failed() || detectorEfficiency.Failed();
+           totalPB.Failed() || moKL.Failed() || solidAngle.Failed() ||
+           detectorEfficiency.Failed() || detectorResolution.Failed() || energyScale.Failed() ||
+           countRate.Failed();
 }
 
 std::string SolidAngleFailure(const SolidAngleInput& input, const SolidAngle& solidAngle) {
@@ -92,7 +94,8 @@ std::string SolidAngleFailure(const SolidAngleInput& input, const SolidAngle& so
 }
 
 NiOxResults EvaluateNiOxSpectrum(const NiOxSpectrum& spectrum, const NiOxSelection& selection,
-                                 const SolidAngleInput& acquisition) {
+                                 const SolidAngleInput& acquisition,
+                                 const AcquisitionTimes& times) {
     const EnergyCountTable table =
         MakeEnergyCountTable(spectrum.counts, spectrum.count, spectrum.offset, spectrum.step);
     WindowTable windows(kWindowRows, 2);
@@ -117,6 +120,15 @@ NiOxResults EvaluateNiOxSpectrum(const NiOxSpectrum& spectrum, const NiOxSelecti
     const auto solidAngle = [&] { return CheckedSolidAngle(acquisition, windows); };
     r.solidAngle = Evaluate<SolidAngle>(selection.solidAngle, solidAngle);
     r.detectorEfficiency = Evaluate<SolidAngle>(selection.detectorEfficiency, solidAngle);
+    r.detectorResolution = Evaluate<DetectorResolution>(
+        selection.detectorResolution, [&] { return ComputeDetectorResolution(spectrum); });
+    r.energyScale = Evaluate<EnergyScale>(selection.energyScale, [&] {
+        const auto& nickelKa = r.detectorResolution.result;
+        return ComputeEnergyScale(spectrum, nickelKa ? &*nickelKa : nullptr);
+    });
+    r.countRate = Evaluate<CountRate>(selection.countRate, [&] {
+        return ComputeCountRate(spectrum, times.liveTime, times.realTime);
+    });
     return r;
 }
 

@@ -19,7 +19,10 @@
 #include <string>
 
 #include "array/Array1D.h"
+#include "niox/CountRate.h"
+#include "niox/DetectorResolution.h"
 #include "niox/EnergyResolution.h"
+#include "niox/EnergyScale.h"
 #include "niox/InverseHoleCount.h"
 #include "niox/MoKLRatio.h"
 #include "niox/PeakToBackground.h"
@@ -27,7 +30,9 @@
 
 namespace xray {
 
-// The seven evaluations, in the order of the script function's flags and of the report.
+// The seven evaluations, in the order of the script function's flags and of the report, then
+// those the module does not make: the detector resolution from the Ni Ka doublet, the energy
+// scale and the count rate, for the records, the QC history and the pictures.
 struct NiOxSelection {
     bool energyResolution = false;
     bool inverseHoleCount = false;
@@ -36,9 +41,21 @@ struct NiOxSelection {
     bool moKL = false;
     bool solidAngle = false;
     bool detectorEfficiency = false;
+    bool detectorResolution = false;
+    bool energyScale = false;
+    bool countRate = false;
 
-    static NiOxSelection All() { return {true, true, true, true, true, true, true}; }
+    static NiOxSelection All() {
+        return {true, true, true, true, true, true, true, true, true, true};
+    }
     bool Any() const;
+};
+
+// The acquisition's times as the spectrum's file gives them, for the count rate; absent where
+// it gives none.
+struct AcquisitionTimes {
+    std::optional<double> liveTime;  // s
+    std::optional<double> realTime;  // s
 };
 
 // Counts of `count` channels (borrowed for the call) whose energies are offset + step * i.
@@ -68,6 +85,9 @@ struct NiOxResults {
     Evaluation<MoKLRatio> moKL;
     Evaluation<SolidAngle> solidAngle;          // solidAngle and solidAngleErrors
     Evaluation<SolidAngle> detectorEfficiency;  // both efficiencies and their errors
+    Evaluation<DetectorResolution> detectorResolution;
+    Evaluation<EnergyScale> energyScale;
+    Evaluation<CountRate> countRate;
 
     // Whether any selected evaluation failed.
     bool AnyFailed() const;
@@ -78,10 +98,11 @@ struct NiOxResults {
 std::string SolidAngleFailure(const SolidAngleInput& input, const SolidAngle& solidAngle);
 
 // Evaluates the selected evaluations. `acquisition` is read only when the solid angle or
-// the detector efficiency is selected. REQUIRES: spectrum.count >= 0 and spectrum.counts
-// points to that many values.
+// the detector efficiency is selected, `times` only by the count rate. REQUIRES:
+// spectrum.count >= 0 and spectrum.counts points to that many values.
 NiOxResults EvaluateNiOxSpectrum(const NiOxSpectrum& spectrum, const NiOxSelection& selection,
-                                 const SolidAngleInput& acquisition);
+                                 const SolidAngleInput& acquisition,
+                                 const AcquisitionTimes& times = AcquisitionTimes());
 
 // For the records and the QC history: turns each evaluation whose net or background counts
 // are not positive into a failure whose message names the count. The module's report prints

@@ -13,6 +13,7 @@
 #ifndef XRAY_NIOX_NIOXLINES_H
 #define XRAY_NIOX_NIOXLINES_H
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,7 +34,8 @@ struct NiOxLine {
     std::vector<MultipletLine> Components() const {
         return std::vector<MultipletLine>(components, components + componentCount);
     }
-    double ReferenceEv() const { return 1000 * components[0].energy; }
+    // In eV to the meV the table gives, so 7.47815 keV reads 7478.15 eV.
+    double ReferenceEv() const { return std::round(1e6 * components[0].energy) / 1000; }
 };
 
 enum NiOxLineId : int32_t { kOxygenKa = 0, kNickelKa, kNickelKb, kMolybdenumKa, kNiOxLineCount };

@@ -1,5 +1,6 @@
 #include "niox/NiOxNumbers.h"
 
+#include <limits>
 #include <utility>
 
 namespace xray {
@@ -65,13 +66,25 @@ class BlockRows {
         return *this;
     }
 
+    // A list after the numbers; `items` REQUIRES the evaluation's result.
+    BlockRows& AddList(std::string key, std::string nameKey,
+                       std::function<std::vector<NiOxListItem>(const Result&)> items) {
+        fLists.push_back(NiOxList{std::move(key), std::move(nameKey),
+                                  [evaluation = fEvaluation, items](const NiOxResults& r) {
+                                      return items(*(r.*evaluation).result);
+                                  }});
+        return *this;
+    }
+
     NiOxBlock Block(std::string key) {
-        return NiOxBlock{std::move(key), OutcomeOf(fEvaluation), std::move(fRows)};
+        return NiOxBlock{std::move(key), OutcomeOf(fEvaluation), std::move(fRows),
+                         std::move(fLists)};
     }
 
   private:
     Evaluation<Result> NiOxResults::*fEvaluation;
     std::vector<NiOxNumber> fRows;
+    std::vector<NiOxList> fLists;
 };
 
 NiOxBlock EnergyResolutionBlock() {
@@ -83,19 +96,38 @@ NiOxBlock EnergyResolutionBlock() {
              [](const R& e) { return e.peakPosition; })
         .Add({"sigma_ev", "Ni K\u03b1 standard deviation", "eV", 1},
              [](const R& e) { return e.sigma; })
-        .Add({"fwhm_ni_ka_ev", "FWHM at Ni K\u03b1", "eV", 1, kShown | kTracked,
-              "fwhm_ni_ka_error_ev"},
+        .Add({"fwhm_ni_ka_ev", "Ni K\u03b1 FWHM (module)", "eV", 1, kShown, "fwhm_ni_ka_error_ev"},
              [](const R& e) { return e.fwhmNiKa; })
         .Add({"fwtm_ni_ka_ev", "FWTM at Ni K\u03b1", "eV", 1},
              [](const R& e) { return e.fwtmNiKa; })
-        .Add({"fwhm_mn_ka_ev", "FWHM at Mn K\u03b1", "eV", 1, kShown | kTracked | kHeadline,
-              "fwhm_mn_ka_error_ev"},
+        .Add({"fwhm_mn_ka_ev", "Mn K\u03b1 FWHM (module, 0.926 \u00d7 Ni K\u03b1)", "eV", 1,
+              kShown | kHeadline, "fwhm_mn_ka_error_ev"},
              [](const R& e) { return e.fwhmMnKa; })
-        .Add({"fwhm_ni_ka_error_ev", "FWHM at Ni K\u03b1, error 1\u03c3", "eV", 1},
+        .Add({"fwhm_ni_ka_error_ev", "Ni K\u03b1 FWHM (module), error 1\u03c3", "eV", 1},
              [](const R& e) { return e.fwhmNiKaError; })
-        .Add({"fwhm_mn_ka_error_ev", "FWHM at Mn K\u03b1, error 1\u03c3", "eV", 1},
+        .Add({"fwhm_mn_ka_error_ev", "Mn K\u03b1 FWHM (module), error 1\u03c3", "eV", 1},
              [](const R& e) { return e.fwhmMnKaError; })
         .Block("energy_resolution");
+}
+
+NiOxBlock DetectorResolutionBlock() {
+    using R = DetectorResolution;
+    return BlockRows<R>(&NiOxResults::detectorResolution)
+        .Add({"fwhm_mn_ka_ev", "Mn K\u03b1 FWHM (doublet fit, ISO 15632 style)", "eV", 1,
+              kShown | kTracked | kHeadline, "fwhm_mn_ka_error_ev"},
+             [](const R& d) { return d.fwhmMnKa; })
+        .Add({"fwhm_mn_ka_error_ev", "Mn K\u03b1 FWHM (doublet fit), error 1\u03c3", "eV", 1},
+             [](const R& d) { return d.fwhmMnKaError; })
+        .Add({"fwhm_ni_ka_ev", "Ni K\u03b11 FWHM (doublet fit)", "eV", 1, kShown,
+              "fwhm_ni_ka_error_ev"},
+             [](const R& d) { return d.fwhmNiKa; })
+        .Add({"fwhm_ni_ka_error_ev", "Ni K\u03b11 FWHM (doublet fit), error 1\u03c3", "eV", 1},
+             [](const R& d) { return d.fwhmNiKaError; })
+        .Add({"peak_shift_ev", "Ni K\u03b1 shift from its reference energy", "eV", 1},
+             [](const R& d) { return d.peakShift; })
+        .Add({"chi2_per_dof", "Doublet fit \u03c7\u00b2 per degree of freedom", "", 2},
+             [](const R& d) { return d.chi2PerDof; })
+        .Block("detector_resolution");
 }
 
 NiOxBlock InverseHoleCountBlock() {
@@ -164,6 +196,50 @@ NiOxBlock EfficiencyBlock(bool normalized) {
     return rows.Block(normalized ? "normalized_detector_efficiency" : "detector_efficiency");
 }
 
+std::vector<NiOxListItem> ScaleLines(const EnergyScale& e) {
+    std::vector<NiOxListItem> items;
+    for (const EnergyScaleLine& line : e.lines)
+        items.push_back(NiOxListItem{line.name,
+                                     {{"reference_ev", line.referenceEv},
+                                      {"measured_ev", line.measuredEv},
+                                      {"error_ev", line.errorEv}}});
+    return items;
+}
+
+NiOxBlock EnergyScaleBlock() {
+    using R = EnergyScale;
+    return BlockRows<R>(&NiOxResults::energyScale)
+        .Add({"zero_offset_ev", "Zero offset", "eV", 1, kShown | kTracked | kHeadline,
+              "zero_offset_error_ev"},
+             [](const R& e) { return e.zeroOffset; })
+        .Add({"zero_offset_error_ev", "Zero offset, error 1\u03c3", "eV", 1},
+             [](const R& e) { return e.zeroOffsetError; })
+        .Add({"gain_deviation_percent", "Gain deviation", "%", 3, kShown | kTracked,
+              "gain_deviation_error_percent"},
+             [](const R& e) { return e.gainDeviationPercent; })
+        .Add({"gain_deviation_error_percent", "Gain deviation, error 1\u03c3", "%", 3},
+             [](const R& e) { return e.gainDeviationPercentError; })
+        .AddList("lines", "line", ScaleLines)
+        .Block("energy_scale");
+}
+
+// An absent figure is not a number, which the records write as null.
+double OrNan(const std::optional<double>& value) {
+    return value.value_or(std::numeric_limits<double>::quiet_NaN());
+}
+
+NiOxBlock CountRateBlock() {
+    using R = CountRate;
+    return BlockRows<R>(&NiOxResults::countRate)
+        .Add({"live_time_s", "Live time", "s", 1}, [](const R& c) { return OrNan(c.liveTime); })
+        .Add({"real_time_s", "Real time", "s", 1}, [](const R& c) { return OrNan(c.realTime); })
+        .Add({"dead_time_percent", "Dead time", "%", 1, kShown | kHeadline},
+             [](const R& c) { return OrNan(c.deadTimePercent); })
+        .Add({"output_count_rate_cps", "Output count rate", "cps", 0, kShown},
+             [](const R& c) { return OrNan(c.outputCountRate); })
+        .Block("count_rate");
+}
+
 ContaminationNumber Layer(NumberInfo info, double Contamination::*value,
                           SigmaErrors Contamination::*errors) {
     ContaminationNumber n;
@@ -186,6 +262,7 @@ const NiOxNumber* NiOxBlock::Find(const std::string& numberKey) const {
 const std::vector<NiOxBlock>& NiOxRecordBlocks() {
     static const std::vector<NiOxBlock> blocks = {
         EnergyResolutionBlock(),
+        DetectorResolutionBlock(),
         InverseHoleCountBlock(),
         PeakToBackgroundBlock(&NiOxResults::fioriPB, true),
         PeakToBackgroundBlock(&NiOxResults::totalPB, false),
@@ -193,6 +270,8 @@ const std::vector<NiOxBlock>& NiOxRecordBlocks() {
         SolidAngleBlock(),
         EfficiencyBlock(false),
         EfficiencyBlock(true),
+        EnergyScaleBlock(),
+        CountRateBlock(),
     };
     return blocks;
 }

@@ -75,10 +75,24 @@ struct BlockOutcome {
     std::string error;
 };
 
+// A list a block holds after its numbers, as the energy scale's lines: items of a name and
+// numbers, each under its key ({"line": "Ni Ka", "reference_ev": ..., ...}).
+struct NiOxListItem {
+    std::string name;
+    std::vector<std::pair<std::string, double>> numbers;
+};
+
+struct NiOxList {
+    std::string key;      // "lines"
+    std::string nameKey;  // "line"
+    std::function<std::vector<NiOxListItem>(const NiOxResults&)> items;
+};
+
 struct NiOxBlock {
     std::string key;  // "energy_resolution"
     std::function<BlockOutcome(const NiOxResults&)> outcome;
     std::vector<NiOxNumber> numbers;  // in record order
+    std::vector<NiOxList> lists;      // after the numbers
 
     // The number whose key is `key`; nullptr when the block has none.
     const NiOxNumber* Find(const std::string& key) const;

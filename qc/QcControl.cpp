@@ -152,6 +152,70 @@ std::vector<QcLimit> BaselineLimits(const std::vector<QcEntry>& baseline, const 
     return limits;
 }
 
+namespace {
+
+bool HasLimit(const std::vector<QcLimit>& limits, const std::string& quantity) {
+    return std::any_of(limits.begin(), limits.end(),
+                       [&](const QcLimit& limit) { return limit.quantity == quantity; });
+}
+
+// The retired limit's baseline made again for `successor`; nothing when its entries are
+// not all still in the history, passed and not culled.
+std::optional<QcLimit> RebuiltLimit(const QcLimit& retired, const std::string& successor,
+                                    const std::vector<QcEntry>& entries) {
+    std::vector<QcEntry> baseline;
+    for (const QcEntry& entry : BaselineCandidates(entries))
+        if (std::find(retired.baselineEntries.begin(), retired.baselineEntries.end(), entry.id) !=
+            retired.baselineEntries.end())
+            baseline.push_back(entry);
+    if (retired.baselineEntries.empty() || baseline.size() != retired.baselineEntries.size())
+        return std::nullopt;
+    const std::vector<QcLimit> limits = BaselineLimits(baseline, retired.basis, {successor});
+    if (limits.empty())
+        return std::nullopt;
+    return limits.front();
+}
+
+}  // namespace
+
+RetiredLimitsOutcome ReplaceRetiredLimits(const std::string& detector,
+                                          const std::vector<QcLimit>& retired,
+                                          const std::vector<QcLimit>& current,
+                                          const std::vector<QcEntry>& entries, bool saving) {
+    const auto setByHand = [&](const std::string& successor) {
+        return std::any_of(retired.begin(), retired.end(), [&](const QcLimit& limit) {
+            return SuccessorOf(limit.quantity) == successor && limit.source != "baseline";
+        });
+    };
+    RetiredLimitsOutcome outcome;
+    for (const QcLimit& old : retired) {
+        const std::string successor = SuccessorOf(old.quantity);
+        if (successor.empty() || HasLimit(current, successor) ||
+            HasLimit(outcome.replacements, successor))
+            continue;
+        const std::optional<QcLimit> rebuilt =
+            setByHand(successor) ? std::nullopt : RebuiltLimit(old, successor, entries);
+        const std::string which = "Detector " + detector + ": the limits of " + old.quantity;
+        if (!rebuilt)
+            outcome.notes.push_back(which + " are no longer checked, as xrayutils now tracks " +
+                                    successor + " instead; set its limits with qc limits " +
+                                    "--detector " + detector + " --set " + successor +
+                                    "=LOW:HIGH or from a baseline.");
+        else if (saving)
+            outcome.notes.push_back(which + " gave way to limits of " + successor +
+                                    " from the same baseline, as xrayutils now tracks it.");
+        else
+            outcome.notes.push_back(which +
+                                    " are no longer checked; the next command that "
+                                    "changes the history makes limits of " +
+                                    successor +
+                                    ", which xrayutils now tracks, from the same baseline.");
+        if (rebuilt)
+            outcome.replacements.push_back(*rebuilt);
+    }
+    return outcome;
+}
+
 bool WithinLimit(double value, const QcLimit& limit) {
     return (!limit.low || value >= *limit.low) && (!limit.high || value <= *limit.high);
 }

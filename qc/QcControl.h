@@ -40,6 +40,20 @@ std::vector<QcEntry> BaselineCandidates(const std::vector<QcEntry>& entries);
 std::vector<QcLimit> BaselineLimits(const std::vector<QcEntry>& baseline, const std::string& basis,
                                     const std::vector<std::string>& quantities = {});
 
+// What becomes of limits of quantities no longer tracked (`retired`) beside the detector's
+// `current` limits. Where the quantity that took their place has no limits, and none of the
+// retired ones it replaces was set by hand, the baseline of the first is made again for it
+// from the same entries, found in `entries`. Notes tell the user of each retired limit that
+// matters, whether the new limits will be `saving`, or what to do.
+struct RetiredLimitsOutcome {
+    std::vector<QcLimit> replacements;
+    std::vector<std::string> notes;
+};
+RetiredLimitsOutcome ReplaceRetiredLimits(const std::string& detector,
+                                          const std::vector<QcLimit>& retired,
+                                          const std::vector<QcLimit>& current,
+                                          const std::vector<QcEntry>& entries, bool saving);
+
 // One quantity's limits set by hand: LOW:HIGH, or one side alone. Throws QcError for an
 // unknown quantity, no side, a side that is not finite, or LOW not below HIGH.
 QcLimit SetLimit(const std::string& quantity, std::optional<double> low,

@@ -62,11 +62,29 @@ std::vector<QcQuantity> MakeTrackedQuantities() {
     return quantities;
 }
 
+// The times of the record's spectrum block, as the file gave them.
+xray::AcquisitionTimes RecordedTimes(const Json& record) {
+    const Json spectrum = record.value("spectrum", Json::object());
+    xray::AcquisitionTimes times;
+    if (spectrum.value("live_time_s", Json()).is_number())
+        times.liveTime = spectrum["live_time_s"].get<double>();
+    if (spectrum.value("real_time_s", Json()).is_number())
+        times.realTime = spectrum["real_time_s"].get<double>();
+    return times;
+}
+
 }  // namespace
 
 const std::vector<QcQuantity>& QcTrackedQuantities() {
     static const std::vector<QcQuantity> quantities = MakeTrackedQuantities();
     return quantities;
+}
+
+std::string SuccessorOf(const std::string& quantity) {
+    if (quantity == "energy_resolution.fwhm_mn_ka_ev" ||
+        quantity == "energy_resolution.fwhm_ni_ka_ev")
+        return "detector_resolution.fwhm_mn_ka_ev";
+    return {};
 }
 
 size_t QcQuantityIndex(const std::string& quantity) {
@@ -145,8 +163,9 @@ QcEntry NewQcEntry(const std::string& detector, const std::string& acquired,
 }
 
 Json EvaluatedRecord(const QcEntry& entry) {
-    xray::NiOxResults results = xray::EvaluateNiOxSpectrum(
-        entry.spectrum.AsNiOxSpectrum(), QcSelection(entry.thickness), entry.spectrum.acquisition);
+    xray::NiOxResults results =
+        xray::EvaluateNiOxSpectrum(entry.spectrum.AsNiOxSpectrum(), QcSelection(entry.thickness),
+                                   entry.spectrum.acquisition, RecordedTimes(entry.record));
     xray::FailImpossibleFigures(results);
     return RecordWithResults(entry.record, results);
 }

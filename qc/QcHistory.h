@@ -86,7 +86,11 @@ struct QcEntry {
 // The version of the NiOx evaluations the history's records come from. It goes up whenever
 // a record of the same spectrum would change (a new number, a new rule), and the history
 // then evaluates its entries again from their stored channels.
-constexpr int kEvaluationVersion = 2;
+constexpr int kEvaluationVersion = 3;
+
+// The tracked quantity that measures what `quantity`, tracked by earlier versions, measured;
+// empty when none does. The module's resolution figures gave way to the doublet fit's.
+std::string SuccessorOf(const std::string& quantity);
 
 // The tracked values of a niox record and its contamination against the reference.
 std::vector<QcValue> TrackedValues(const Json& record,

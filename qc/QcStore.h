@@ -72,6 +72,9 @@ class QcStore {
     // and limits of quantities no longer tracked, are left out).
     virtual std::vector<QcLimit> Limits(const std::string& detector) = 0;
 
+    // The detector's limits of quantities no longer tracked, as they were stored.
+    virtual std::vector<QcLimit> RetiredLimits(const std::string& detector) = 0;
+
     // Records an event of a detector, which must exist; returns its id.
     virtual int64_t AddEvent(const QcEvent& event) = 0;
 

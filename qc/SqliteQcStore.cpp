@@ -1,5 +1,6 @@
 #include "qc/SqliteQcStore.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <ctime>
@@ -546,28 +547,42 @@ void SqliteQcStore::SaveLimits(const std::string& detector, const std::vector<Qc
     write.Commit();
 }
 
-std::vector<QcLimit> SqliteQcStore::Limits(const std::string& detector) {
+std::vector<QcLimit> SqliteQcStore::StoredLimits(const std::string& detector) {
     SqliteTransaction read(*fDatabase, SqliteTransaction::Kind::kDeferred);
     const int64_t detectorId = DetectorId(detector);
     SqliteStatement s = fDatabase->Prepare(
         std::string("SELECT quantity, low, high, mean, s, source, value_count, basis, set_at, ") +
         (fVersion >= 2 ? "baseline_entries, baseline_from, baseline_to" : "NULL, NULL, NULL") +
-        " FROM limits WHERE detector_id = ?");
+        " FROM limits WHERE detector_id = ? ORDER BY quantity");
     s.Bind(1, detectorId);
-    const std::vector<QcQuantity>& tracked = QcTrackedQuantities();
-    std::vector<std::optional<QcLimit>> byQuantity(tracked.size());
-    while (s.Step()) {
-        const QcLimit limit = LimitOfRow(s);
-        for (size_t q = 0; q < tracked.size(); ++q)
-            if (tracked[q].name == limit.quantity)
-                byQuantity[q] = limit;
-    }
-    read.Commit();
     std::vector<QcLimit> limits;
-    for (const std::optional<QcLimit>& limit : byQuantity)
-        if (limit)
-            limits.push_back(*limit);
+    while (s.Step())
+        limits.push_back(LimitOfRow(s));
+    read.Commit();
     return limits;
+}
+
+std::vector<QcLimit> SqliteQcStore::Limits(const std::string& detector) {
+    const std::vector<QcLimit> stored = StoredLimits(detector);
+    std::vector<QcLimit> limits;
+    for (const QcQuantity& quantity : QcTrackedQuantities())
+        for (const QcLimit& limit : stored)
+            if (limit.quantity == quantity.name)
+                limits.push_back(limit);
+    return limits;
+}
+
+std::vector<QcLimit> SqliteQcStore::RetiredLimits(const std::string& detector) {
+    std::vector<QcLimit> retired = StoredLimits(detector);
+    retired.erase(std::remove_if(retired.begin(), retired.end(),
+                                 [](const QcLimit& limit) {
+                                     for (const QcQuantity& quantity : QcTrackedQuantities())
+                                         if (quantity.name == limit.quantity)
+                                             return true;
+                                     return false;
+                                 }),
+                  retired.end());
+    return retired;
 }
 
 // Version 1 gave limits set by hand the midpoint for a mean; they have none now.

@@ -47,6 +47,7 @@ class SqliteQcStore final : public QcStore {
     void SetCulled(int64_t entry, bool culled) override;
     void SaveLimits(const std::string& detector, const std::vector<QcLimit>& limits) override;
     std::vector<QcLimit> Limits(const std::string& detector) override;
+    std::vector<QcLimit> RetiredLimits(const std::string& detector) override;
     int64_t AddEvent(const QcEvent& event) override;
     std::vector<QcEvent> Events(const std::string& detector) override;
     const std::string& Where() const override { return fPath; }
@@ -66,6 +67,7 @@ class SqliteQcStore final : public QcStore {
     std::string ReferenceOf(const std::string& detectorId) const;
     QcEntry EntryOfRow(const SqliteStatement& row, const std::string& detector) const;
     QcLimit LimitOfRow(const SqliteStatement& row) const;
+    std::vector<QcLimit> StoredLimits(const std::string& detector);
 
     std::string fPath;
     std::optional<SqliteDatabase> fDatabase;

@@ -50,6 +50,17 @@ Json SpectrumBlock(const EMSASpectrum& r) {
     return s;
 }
 
+Json ListJson(const NiOxList& list, const NiOxResults& r) {
+    Json items = Json::array();
+    for (const NiOxListItem& item : list.items(r)) {
+        Json j{{list.nameKey, item.name}};
+        for (const auto& [key, value] : item.numbers)
+            j[key] = NumberOrNull(value);
+        items.push_back(std::move(j));
+    }
+    return items;
+}
+
 // Each block whose evaluation succeeded, with its numbers; the message of each that failed
 // under its key in "errors"; nothing of one that was not selected.
 void AddResults(Json& record, const NiOxResults& r) {
@@ -60,6 +71,8 @@ void AddResults(Json& record, const NiOxResults& r) {
             Json numbers = Json::object();
             for (const NiOxNumber& n : block.numbers)
                 numbers[n.key] = NumberOrNull(n.value(r));
+            for (const NiOxList& list : block.lists)
+                numbers[list.key] = ListJson(list, r);
             record[block.key] = std::move(numbers);
         } else if (!outcome.error.empty()) {
             errors[block.key] = outcome.error;
@@ -165,9 +178,12 @@ const std::vector<std::string>& NiOxCsvColumns() {
         for (const HeaderNumber& n : kHeaderNumbers)
             c.push_back(std::string("spectrum.") + n.key);
         c.push_back("spectrum.acquired");
-        for (const NiOxBlock& block : NiOxRecordBlocks())
+        for (const NiOxBlock& block : NiOxRecordBlocks()) {
             for (const NiOxNumber& n : block.numbers)
                 c.push_back(block.key + "." + n.key);
+            for (const NiOxList& list : block.lists)
+                c.push_back(block.key + "." + list.key);  // the list as JSON text
+        }
         c.push_back("errors");
         return c;
     }();

@@ -73,6 +73,15 @@ ReadSpectrum AsImported(const std::string& file, EMSASpectrum record) {
     return s;
 }
 
+AcquisitionTimes TimesOf(const EMSASpectrum& record) {
+    AcquisitionTimes times;
+    if (record.keywordsRead.count("LIVETIME") != 0)
+        times.liveTime = record.livetime;
+    if (record.keywordsRead.count("REALTIME") != 0)
+        times.realTime = record.realtime;
+    return times;
+}
+
 SolidAngleInput AcquisitionOf(const EMSASpectrum& record, double thickness) {
     SolidAngleInput in;
     in.filmThickness = thickness;
@@ -98,7 +107,8 @@ SpectrumEvaluation EvaluateSpectrum(ReadSpectrum spectrum, const NiOxSelection& 
     if (!e.spectrum.readError.empty())
         return e;
     e.results = EvaluateNiOxSpectrum(e.spectrum.AsNiOxSpectrum(), selection,
-                                     AcquisitionOf(e.spectrum.record, thickness.value_or(0)));
+                                     AcquisitionOf(e.spectrum.record, thickness.value_or(0)),
+                                     TimesOf(e.spectrum.record));
     FailImpossibleFigures(e.results);
     return e;
 }

@@ -53,6 +53,9 @@ ReadSpectrum ReadSpectrumAsImported(const std::string& path);
 // stands for one): channels and calibration narrowed to 4-byte reals.
 ReadSpectrum AsImported(const std::string& file, xray::EMSASpectrum record);
 
+// The live and real times the file gives, for the count rate.
+xray::AcquisitionTimes TimesOf(const xray::EMSASpectrum& record);
+
 // The acquisition values of the solid angle: the film thickness given, the rest from the file.
 xray::SolidAngleInput AcquisitionOf(const xray::EMSASpectrum& record, double thickness);
 

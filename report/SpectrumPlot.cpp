@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <sstream>
 
+#include "fit/MultipletFit.h"
+#include "niox/NiOxLines.h"
+#include "niox/NiOxNumbers.h"
 #include "niox/NiOxWindows.h"
 #include "niox/ReportFormat.h"
 #include "record/NiOxRecord.h"
@@ -79,38 +83,102 @@ std::string Subtitle(const ReadSpectrum& s) {
     return text;
 }
 
-FitPanel MakeFitPanel(const ReadSpectrum& s, const EnergyResolution& r,
-                      const Array1D<double>& fitCurve) {
-    FitPanel p;
-    const int32_t first = r.windowStart;
-    const int32_t last =
-        std::min<int32_t>(first + r.windowCount, static_cast<int32_t>(s.counts.size()));
+// The label the core's table gives a number: "Mn Ka FWHM (doublet fit, ISO 15632 style)".
+std::string LabelOf(const std::string& block, const std::string& key) {
+    for (const NiOxBlock& b : NiOxRecordBlocks())
+        if (b.key == block && b.Find(key) != nullptr)
+            return b.Find(key)->label;
+    return block + "." + key;
+}
+
+// The channels [first, first + count) of the spectrum into the panel.
+void AddChannels(FitPanel& p, const ReadSpectrum& s, int32_t first, int32_t count) {
+    const int32_t last = std::min<int32_t>(first + count, static_cast<int32_t>(s.counts.size()));
     for (int32_t i = first; i < last; ++i) {
-        const double n = s.counts[i];
-        const double f = i < fitCurve.count() ? fitCurve[i] : 0.0;
         p.energy.push_back(double(s.offset) + double(s.step) * i);
-        p.counts.push_back(n);
-        p.error.push_back(n > 0 ? std::sqrt(n) : 0.0);
-        p.fit.push_back(f);
-        p.residual.push_back((n - f) / std::sqrt(std::max(n, 1.0)));
+        p.counts.push_back(s.counts[i]);
+        p.error.push_back(s.counts[i] > 0 ? std::sqrt(s.counts[i]) : 0.0);
     }
-    p.peakPosition = r.peakPosition;
-    p.halfMaximum = 0.5 * r.peakHeight;
-    p.fwhmNiKa = r.fwhmNiKa;
-    p.fwhmMnKa = r.fwhmMnKa;
-    p.fwhmLow = r.peakPosition - r.fwhmNiKa / 2000.0;
-    p.fwhmHigh = r.peakPosition + r.fwhmNiKa / 2000.0;
-    if (!p.energy.empty()) {
-        const double sigma = r.sigma / 1000.0;  // keV
-        const double from = p.energy.front(), to = p.energy.back();
-        for (int k = 0; k < kCurvePoints; ++k) {
-            const double e = from + (to - from) * k / (kCurvePoints - 1);
-            const double z = (e - r.peakPosition) / sigma;
-            p.curveEnergy.push_back(e);
-            p.curve.push_back(r.peakHeight * std::exp(-0.5 * z * z));
-        }
+    if (p.energy.empty())
+        return;
+    const double from = p.energy.front(), to = p.energy.back();
+    for (int k = 0; k < kCurvePoints; ++k)
+        p.curveEnergy.push_back(from + (to - from) * k / (kCurvePoints - 1));
+}
+
+double ModuleGaussian(const EnergyResolution& r, double energy) {
+    const double z = (energy - r.peakPosition) / (r.sigma / 1000.0);
+    return r.peakHeight * std::exp(-0.5 * z * z);
+}
+
+void AddDoublet(FitPanel& p, const DetectorResolution& d, double step) {
+    const std::vector<MultipletLine> lines = NiOxLineOf(kNickelKa).Components();
+    const double reference = lines.front().energy;
+    for (const double e : p.curveEnergy) {
+        p.doubletCurve.push_back(MultipletModel(d.fit, lines, e, step));
+        p.backgroundCurve.push_back(d.fit.background + d.fit.backgroundSlope * (e - reference));
     }
+    for (const double e : p.energy)
+        p.fit.push_back(MultipletModel(d.fit, lines, e, step));
+    p.figures.push_back(LabelOf("detector_resolution", "fwhm_mn_ka_ev") + ": " +
+                        Fixed(d.fwhmMnKa, 1) + " \xC2\xB1 " + Fixed(d.fwhmMnKaError, 1) + " eV");
+}
+
+void AddModuleFit(FitPanel& p, const EnergyResolution& r, bool residuals) {
+    for (const double e : p.curveEnergy)
+        p.moduleCurve.push_back(ModuleGaussian(r, e));
+    if (residuals)
+        for (const double e : p.energy)
+            p.fit.push_back(ModuleGaussian(r, e));
+    p.figures.push_back(LabelOf("energy_resolution", "fwhm_mn_ka_ev") + ": " +
+                        Fixed(r.fwhmMnKa, 1) + " eV");
+}
+
+// The panel of the doublet fit and the module's fit, either of which may be missing; nothing
+// when both are.
+std::optional<FitPanel> MakeFitPanel(const ReadSpectrum& s, const NiOxResults& results) {
+    const auto& doublet = results.detectorResolution.result;
+    const auto& module = results.energyResolution.result;
+    if (!doublet && !(module && module->windowCount > 0))
+        return std::nullopt;
+    FitPanel p;
+    if (doublet)
+        AddChannels(p, s, doublet->firstChannel, doublet->channelCount);
+    else
+        AddChannels(p, s, module->windowStart, module->windowCount);
+    if (doublet)
+        AddDoublet(p, *doublet, double(s.step));
+    if (module)
+        AddModuleFit(p, *module, !doublet);
+    if (!doublet)
+        p.missing = "No doublet fit: " + results.detectorResolution.error;
+    else if (!module)
+        p.missing = "No fit of the module: " + results.energyResolution.error;
+    for (size_t k = 0; k < p.counts.size(); ++k)
+        p.residual.push_back((p.counts[k] - p.fit[k]) / std::sqrt(std::max(p.counts[k], 1.0)));
     return p;
+}
+
+// Why there is no Ni Ka panel: the messages of both fits.
+std::string FitFailure(const NiOxResults& r) {
+    const auto reason = [](const auto& evaluation) {
+        return evaluation.Failed() ? evaluation.error : std::string("It was not evaluated.");
+    };
+    return reason(r.detectorResolution) + " " + reason(r.energyResolution);
+}
+
+std::vector<std::string> EnergyScaleText(const Evaluation<EnergyScale>& scale) {
+    if (!scale.result)
+        return {};
+    const EnergyScale& e = *scale.result;
+    const auto signedText = [](double value, int decimals) {
+        return (value >= 0 ? "+" : "") + Fixed(value, decimals);
+    };
+    return {"Energy scale from " + std::to_string(e.lines.size()) + " lines:",
+            "zero offset " + signedText(e.zeroOffset, 1) + " \xC2\xB1 " +
+                Fixed(e.zeroOffsetError, 1) + " eV",
+            "gain " + signedText(e.gainDeviationPercent, 3) + " \xC2\xB1 " +
+                Fixed(e.gainDeviationPercentError, 3) + " %"};
 }
 
 // Splits a message into lines of at most `width` characters at spaces.
@@ -134,6 +202,18 @@ void DrawTitle(const PlotSession& session, const SpectrumPicture& p) {
     SetPanel(session, kPage, 0, 1, 0, 1);
     DrawText(session, kLeft, 0.963, 0.0, PlotText(p.name), kInkColour, 1.35);
     DrawText(session, kLeft, 0.933, 0.0, PlotText(p.subtitle), kMutedColour, 0.9);
+}
+
+// Lines of text at the top right inside the current panel, whose top is `top`.
+void DrawTopRight(const PlotSession& session, const std::vector<std::string>& lines, double right,
+                  double top) {
+    const double mmY = WorldPerMmY(session);
+    double y = top - 4 * mmY;
+    for (const std::string& line : lines) {
+        DrawText(session, right - 2 * WorldPerMmX(session), y, 1.0, PlotText(line), kInkColour,
+                 0.8);
+        y -= 4.5 * mmY;
+    }
 }
 
 void DrawWindowStrip(const PlotSession& session, double xmin, double xmax) {
@@ -182,24 +262,52 @@ void DrawSpectrumPanel(const PlotSession& session, const SpectrumPicture& p) {
     DrawWindowStrip(session, xmin, xmax);
 }
 
-void DrawFitLegend(const PlotSession& session, double x, double y, double dy) {
+// One legend row: its sample drawn by `sample` at (x, y), its text beside it.
+void LegendRow(const PlotSession& session, double x, double y, double dy, const char* text,
+               const std::function<void(double, double)>& sample) {
+    sample(x, y);
+    DrawText(session, x + 5 * WorldPerMmX(session), y - 0.3 * dy, 0.0, text, kInkColour, 0.8);
+}
+
+void DrawFitLegend(const PlotSession& session, const FitPanel& f, double x, double y, double dy) {
     const double mmX = WorldPerMmX(session);
-    const double textX = x + 5 * mmX;
-    DrawErrorBars(session, {x}, {y - 0.35 * dy}, {y + 0.35 * dy}, kDataColour);
-    DrawMarker(session, x, y, MarkerShape::kCircle, true, kDataColour, 1.6);
-    DrawText(session, textX, y - 0.3 * dy, 0.0, "counts \xC2\xB1 \xE2\x88\x9AN", kInkColour, 0.8);
-    DrawLine(session, {x - 3 * mmX, x + 3 * mmX}, {y - dy, y - dy}, kFitColour, LineStyle::kSolid,
-             1.6);
-    DrawText(session, textX, y - 1.3 * dy, 0.0, "fitted Gaussian", kInkColour, 0.8);
-    DrawLine(session, {x - 3 * mmX, x + 3 * mmX}, {y - 2 * dy, y - 2 * dy}, kFitColour,
-             LineStyle::kDashed, 1.2);
-    DrawText(session, textX, y - 2.3 * dy, 0.0, "full width at half maximum", kInkColour, 0.8);
+    const auto line = [&](PlotColour colour, LineStyle style) {
+        return [&session, mmX, colour, style](double lx, double ly) {
+            DrawLine(session, {lx - 3 * mmX, lx + 3 * mmX}, {ly, ly}, colour, style, 1.6);
+        };
+    };
+    LegendRow(session, x, y, dy, "counts \xC2\xB1 \xE2\x88\x9AN", [&](double lx, double ly) {
+        DrawErrorBars(session, {lx}, {ly - 0.35 * dy}, {ly + 0.35 * dy}, kDataColour);
+        DrawMarker(session, lx, ly, MarkerShape::kCircle, true, kDataColour, 1.6);
+    });
+    double row = y - dy;
+    if (!f.doubletCurve.empty()) {
+        LegendRow(session, x, row, dy,
+                  "doublet fit: K\xCE\xB1"
+                  "1 + K\xCE\xB1"
+                  "2 + background",
+                  line(kFitColour, LineStyle::kSolid));
+        LegendRow(session, x, row - dy, dy, "its straight background",
+                  line(kFitColour, LineStyle::kDotted));
+        row -= 2 * dy;
+    }
+    if (!f.moduleCurve.empty())
+        LegendRow(session, x, row, dy, "the module's Gaussian, no background",
+                  line(kMutedColour, LineStyle::kDashed));
 }
 
 // Counts in thousands above this, so that the axis numbers stay short.
 constexpr double kThousands = 20000;
 
-void DrawFitPanel(const PlotSession& session, const FitPanel& f) {
+std::vector<double> Scaled(const std::vector<double>& values, double unit) {
+    std::vector<double> scaled;
+    for (const double v : values)
+        scaled.push_back(v / unit);
+    return scaled;
+}
+
+void DrawFitPanel(const PlotSession& session, const FitPanel& f,
+                  const std::vector<std::string>& energyScale) {
     const double step = f.energy.size() > 1 ? f.energy[1] - f.energy[0] : 0.01;
     const double xmin = f.energy.front() - step, xmax = f.energy.back() + step;
     double top = 1.0;
@@ -210,29 +318,34 @@ void DrawFitPanel(const PlotSession& session, const FitPanel& f) {
     SetPanel(session, kFitArea, xmin, xmax, -0.03 * top, top);  // whole markers at 0 counts
     DrawAxes(session, AxisOptions{"bcst", "bcnstv", true, true});
     DrawSideText(session, "l", 4.2, 0.5, 0.5, unit > 1 ? "Counts (10\xC2\xB3)" : "Counts");
-    DrawSideText(session, "t", 0.8, 0.0, 0.0,
-                 "Ni K\xCE\xB1 fit:  FWHM " + Fixed(f.fwhmNiKa, 1) + " eV at Ni K\xCE\xB1,  " +
-                     Fixed(f.fwhmMnKa, 1) + " eV at Mn K\xCE\xB1");
-    std::vector<double> counts, low, high, curve;
+    double position = 2.0;
+    for (const std::string& figure : f.figures) {
+        DrawSideText(session, "t", position, 0.0, 0.0, PlotText(figure), kInkColour, 0.9);
+        position -= 1.2;
+    }
+    if (!f.missing.empty())
+        DrawSideText(session, "t", position, 0.0, 0.0, PlotText(f.missing.substr(0, 90)),
+                     kAlarmColour, 0.75);
+    std::vector<double> low, high;
     for (size_t k = 0; k < f.counts.size(); ++k) {
-        counts.push_back(f.counts[k] / unit);
         low.push_back((f.counts[k] - f.error[k]) / unit);
         high.push_back((f.counts[k] + f.error[k]) / unit);
     }
-    for (const double value : f.curve)
-        curve.push_back(value / unit);
     DrawErrorBars(session, f.energy, low, high, kDataColour);
-    DrawLine(session, f.curveEnergy, curve, kFitColour, LineStyle::kSolid, 1.6);
+    if (!f.moduleCurve.empty())
+        DrawLine(session, f.curveEnergy, Scaled(f.moduleCurve, unit), kMutedColour,
+                 LineStyle::kDashed, 1.2);
+    if (!f.doubletCurve.empty()) {
+        DrawLine(session, f.curveEnergy, Scaled(f.backgroundCurve, unit), kFitColour,
+                 LineStyle::kDotted, 1.2);
+        DrawLine(session, f.curveEnergy, Scaled(f.doubletCurve, unit), kFitColour,
+                 LineStyle::kSolid, 1.6);
+    }
+    const std::vector<double> counts = Scaled(f.counts, unit);
     for (size_t k = 0; k < counts.size(); ++k)
         DrawMarker(session, f.energy[k], counts[k], MarkerShape::kCircle, true, kDataColour, 1.6);
-    // The width at half maximum, with short end ticks and its value.
-    const double half = f.halfMaximum / unit, tick = 0.04 * top;
-    DrawLine(session, {f.fwhmLow, f.fwhmHigh}, {half, half}, kFitColour, LineStyle::kDashed, 1.2);
-    for (const double x : {f.fwhmLow, f.fwhmHigh})
-        DrawLine(session, {x, x}, {half - tick, half + tick}, kFitColour, LineStyle::kSolid, 1.2);
-    DrawText(session, f.fwhmHigh + 2 * WorldPerMmX(session), half - 0.3 * tick, 0.0,
-             "FWHM " + Fixed(f.fwhmNiKa, 1) + " eV", kFitColour, 0.85);
-    DrawFitLegend(session, xmin + 0.025 * (xmax - xmin), 0.88 * top, 0.11 * top);
+    DrawFitLegend(session, f, xmin + 0.025 * (xmax - xmin), 0.88 * top, 0.11 * top);
+    DrawTopRight(session, energyScale, xmax, top);
 
     double extent = 3.0;
     for (const double r : f.residual)
@@ -272,13 +385,10 @@ SpectrumPicture MakeSpectrumPicture(const SpectrumEvaluation& evaluation) {
         p.energy.push_back(double(s.offset) + double(s.step) * static_cast<double>(i));
         p.counts.push_back(s.counts[i]);
     }
-    const Evaluation<EnergyResolution>& resolution = evaluation.results.energyResolution;
-    if (resolution.result && resolution.result->windowCount > 0)
-        p.fit = MakeFitPanel(s, *resolution.result, evaluation.results.fitCurve);
-    else if (resolution.Failed())
-        p.fitError = resolution.error;
-    else
-        p.fitError = "The energy resolution was not evaluated.";
+    p.energyScale = EnergyScaleText(evaluation.results.energyScale);
+    p.fit = MakeFitPanel(s, evaluation.results);
+    if (!p.fit)
+        p.fitError = FitFailure(evaluation.results);
     return p;
 }
 
@@ -289,10 +399,12 @@ void DrawSpectrumPicture(const SpectrumPicture& picture, const std::string& path
     PlotSession session(path, format, size);
     DrawTitle(session, picture);
     DrawSpectrumPanel(session, picture);
-    if (picture.fit)
-        DrawFitPanel(session, *picture.fit);
-    else
+    if (picture.fit) {
+        DrawFitPanel(session, *picture.fit, picture.energyScale);
+    } else {
         DrawFitFailure(session, picture.fitError);
+        DrawTopRight(session, picture.energyScale, 1.0, 1.0);
+    }
     session.Finish();
 }
 

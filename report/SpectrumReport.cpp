@@ -1,5 +1,6 @@
 #include "report/SpectrumReport.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "niox/NiOxNumbers.h"
@@ -17,8 +18,9 @@ namespace {
 const char* const kAlpha = "\xCE\xB1";
 const char* const kNotGiven = "<span class=\"error\">not in the file</span>";
 
+// A dash for a figure the spectrum does not give (a count rate without times).
 std::string Number(double value, int decimals) {
-    return EscapeHtml(Fixed(value, decimals));
+    return std::isfinite(value) ? EscapeHtml(Fixed(value, decimals)) : "&mdash;";
 }
 
 std::string ShortNumber(double value) {
@@ -88,6 +90,24 @@ std::string ResultLine(const NiOxBlock& block, const NiOxNumber& n, const NiOxRe
     return line + "<td>" + EscapeHtml(n.unit) + "</td></tr>\n";
 }
 
+// The lines the energy scale was measured on, when it was.
+std::string EnergyScaleTable(const Evaluation<EnergyScale>& scale) {
+    if (!scale.result)
+        return "";
+    std::string rows;
+    for (const EnergyScaleLine& line : scale.result->lines)
+        rows += "<tr><td>" + EscapeHtml(line.name) + "</td><td class=\"number\">" +
+                Number(line.referenceEv, 2) + "</td><td class=\"number\">" +
+                Number(line.measuredEv, 2) + "</td><td class=\"number\">" +
+                Number(line.measuredEv - line.referenceEv, 2) + "</td><td class=\"number\">" +
+                Number(line.errorEv, 2) + "</td></tr>\n";
+    return "<h3>Energy scale</h3>\n<table class=\"compact\">\n<thead><tr><th>Line</th>"
+           "<th class=\"number\">Reference (eV)</th><th class=\"number\">Measured (eV)</th>"
+           "<th class=\"number\">Difference (eV)</th><th class=\"number\">Error 1&sigma; "
+           "(eV)</th></tr></thead>\n<tbody>\n" +
+           rows + "</tbody>\n</table>\n";
+}
+
 // The figures of every evaluation, with their 1-sigma errors.
 std::string ResultsTable(const SpectrumEvaluation& e) {
     std::string table =
@@ -96,10 +116,13 @@ std::string ResultsTable(const SpectrumEvaluation& e) {
     for (const NiOxFigure& f : NiOxFigures())
         table += ResultLine(*f.block, *f.number, e.results);
     table += "</tbody>\n</table>\n";
-    if (e.selection.energyResolution && e.results.energyResolution.result)
-        table +=
-            "<p class=\"subtitle\">The widths come from the Gaussian fit of Ni K&alpha;, "
-            "which has no counting error of its own.</p>\n";
+    table +=
+        "<p class=\"subtitle\">The module's resolution is its single Gaussian fit of Ni "
+        "K&alpha; without a background, scaled by 0.926 to Mn K&alpha;, as its report gives it; "
+        "the doublet fit fits Ni K&alpha;1 and K&alpha;2 on a straight background and converts "
+        "the width to Mn K&alpha; by the conventional width law, as detector makers state it. "
+        "The errors are the module's, 1&sigma;.</p>\n";
+    table += EnergyScaleTable(e.results.energyScale);
     return table;
 }
 
@@ -114,7 +137,7 @@ std::string StatusOf(const ReportedSpectrum& s) {
 std::string OverviewTable(const std::vector<ReportedSpectrum>& spectra) {
     std::string table =
         "<table>\n<thead><tr><th>Spectrum</th><th>Acquired</th>"
-        "<th class=\"number\">FWHM at Mn K&alpha; (eV)</th><th>Status</th></tr></thead>\n"
+        "<th class=\"number\">Mn K&alpha; FWHM, doublet fit (eV)</th><th>Status</th></tr></thead>\n"
         "<tbody>\n";
     for (const ReportedSpectrum& s : spectra) {
         const SpectrumEvaluation& e = s.evaluation;
@@ -122,8 +145,8 @@ std::string OverviewTable(const std::vector<ReportedSpectrum>& spectra) {
         if (e.spectrum.readError.empty()) {
             const Json a = AcquiredOf(e.spectrum.record);
             acquired = a.is_string() ? a.get<std::string>().replace(10, 1, " ") : "";
-            if (e.results.energyResolution.result)
-                fwhm = Fixed(e.results.energyResolution.result->fwhmMnKa, 1);
+            if (e.results.detectorResolution.result)
+                fwhm = Fixed(e.results.detectorResolution.result->fwhmMnKa, 1);
         }
         table += "<tr><td>" + EscapeHtml(e.spectrum.name) + "</td><td>" + EscapeHtml(acquired) +
                  "</td><td class=\"number\">" + EscapeHtml(fwhm) + "</td><td>" + StatusOf(s) +

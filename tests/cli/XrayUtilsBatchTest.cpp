@@ -133,6 +133,47 @@ TEST(XrayUtilsBatchTest, ABatchGoesOnPastUnreadableFilesAndFailedEvaluations) {
     EXPECT_EQ(RunXrayUtils("niox " + Quoted(kSample) + " --json --efficiency").status, 2);
 }
 
+// A simulated detector of 125 eV whose lines sit 20 eV and 0.2 % above the file's
+// calibration, at 10 % dead time; the background spectrum has no lines and no REALTIME.
+TEST(XrayUtilsBatchTest, TheDetectorsOwnFiguresMeetTheTruthOfASimulatedSpectrum) {
+    const std::string simulated = testsupport::TestFile("-shifted.msa");
+    ASSERT_EQ(RunXrayUtils("simulate-niox --doublets --live-time 1000 --resolution 125 "
+                           "--zero-offset 20 --gain-error 0.2 --dead-time 10 -o " +
+                           Quoted(simulated))
+                  .status,
+              0);
+    const std::string background = WriteBackgroundSpectrum();
+    const std::string files = Quoted(simulated) + " " + Quoted(background);
+    const std::string own = " --detector-resolution --energy-scale --count-rate";
+    const ProgramRun run = RunXrayUtils("niox " + files + own + " --json");
+    EXPECT_EQ(run.status, 1) << "the background has no lines";
+    const json records = json::parse(run.out);
+    const json& good = records.at(0);
+    EXPECT_FALSE(good.contains("energy_resolution")) << "only what was asked for";
+    EXPECT_NEAR(good["detector_resolution"]["fwhm_mn_ka_ev"].get<double>(), 125.0, 0.5);
+    EXPECT_NEAR(good["energy_scale"]["zero_offset_ev"].get<double>(), 20.0, 2.0);
+    EXPECT_NEAR(good["energy_scale"]["gain_deviation_percent"].get<double>(), 0.2, 0.05);
+    const json& lines = good["energy_scale"]["lines"];
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1]["line"], "Ni Ka");
+    EXPECT_EQ(lines[1]["reference_ev"], 7478.15);
+    EXPECT_NEAR(good["count_rate"]["dead_time_percent"].get<double>(), 10.0, 1e-6);
+
+    const json& bad = records.at(1);
+    EXPECT_THAT(bad["errors"]["energy_scale"].get<std::string>(), HasSubstr("two lines"));
+    EXPECT_TRUE(bad["count_rate"]["real_time_s"].is_null());
+    EXPECT_TRUE(bad["count_rate"]["dead_time_percent"].is_null());
+    EXPECT_GT(bad["count_rate"]["output_count_rate_cps"].get<double>(), 0.0);
+
+    const ProgramRun csv = RunXrayUtils("niox " + files + own + " --csv");
+    EXPECT_THAT(csv.out, HasSubstr(",energy_scale.lines,"));
+    EXPECT_THAT(csv.out, HasSubstr("\"\"line\"\":\"\"Ni Ka\"\"")) << "the list as JSON text";
+
+    const ProgramRun report = RunXrayUtils("niox " + Quoted(simulated) + " --energy-scale");
+    EXPECT_EQ(report.status, 2);
+    EXPECT_THAT(report.err, HasSubstr("go with --json or --csv"));
+}
+
 TEST(XrayUtilsBatchTest, IceCJsonIsEachFileLessTheReference) {
     const ProgramRun report = RunXrayUtils("icec " + Quoted(kIceCarbon) + " " + Quoted(kSample));
     const ProgramRun run = RunXrayUtils("icec " + Quoted(kSample) + " " + Quoted(kIceCarbon) +

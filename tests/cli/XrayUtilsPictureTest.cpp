@@ -63,7 +63,7 @@ TEST(XrayUtilsPlotTest, EachFormatAtTheRequestedSize) {
     const testsupport::SvgContent svg = testsupport::ReadSvg(ReadBinaryFile(base + ".svg"));
     EXPECT_TRUE(svg.wellFormed) << svg.error;
     EXPECT_THAT(svg.text, HasSubstr("NiOx-sample"));
-    EXPECT_THAT(svg.text, HasSubstr("eV at Mn K\xCE\xB1"));
+    EXPECT_THAT(svg.text, HasSubstr("Mn K\xCE\xB1 FWHM (doublet fit"));
     // The default size.
     const ProgramRun run =
         RunXrayUtils("plot " + Quoted(kSample) + " -o " + Quoted(base + "-default.png"));

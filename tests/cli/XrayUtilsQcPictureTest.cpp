@@ -45,7 +45,7 @@ class XrayUtilsQcPictureTest : public ::testing::Test {
 TEST_F(XrayUtilsQcPictureTest, ChartsShowTheEntriesOutsideTheLimits) {
     const std::string one = fFolder + "/fwhm.svg";
     ProgramRun run = Qc("chart --detector '" + kDetector +
-                        "' --quantity energy_resolution.fwhm_mn_ka_ev -o '" + one + "'");
+                        "' --quantity detector_resolution.fwhm_mn_ka_ev -o '" + one + "'");
     ASSERT_EQ(run.status, 0) << run.err;
     const testsupport::SvgContent svg = testsupport::ReadSvg(ReadBinaryFile(one));
     ASSERT_TRUE(svg.wellFormed) << svg.error;
@@ -88,11 +88,11 @@ TEST_F(XrayUtilsQcPictureTest, ReportPageIsSelfContainedAndEscaped) {
     EXPECT_THAT(page, HasSubstr("10 entries (1 culled), acquired 2026-01-05 09:00:00 to "
                                 "2026-03-09 09:00:00"));
     EXPECT_THAT(page, HasSubstr("Latest check: entry 10"));
-    EXPECT_THAT(page, HasSubstr("<li>FWHM at Mn K\xCE\xB1: "));
+    EXPECT_THAT(page, HasSubstr("<li>Mn K\xCE\xB1 FWHM (doublet fit, ISO 15632 style): "));
     size_t charts = 0;
     for (size_t at = page.find("<svg "); at != std::string::npos; at = page.find("<svg ", at + 1))
         ++charts;
-    EXPECT_EQ(charts, 8u) << "eleven tracked quantities less the three needing --thickness";
+    EXPECT_EQ(charts, 9u) << "ten tracked quantities less the solid angle, which needs --thickness";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "qc/QcHistory.h"
 #include "qc/Sqlite.h"
 #include "tests/qc/QcTestFiles.h"
 
@@ -51,10 +52,17 @@ class XrayUtilsQcTest : public ::testing::Test {
     std::string fDatabase;
 };
 
-// The Mn Ka width the evaluation reports for a simulated detector: the Ni Ka line's width
-// scaled by 0.926.
+// The Mn Ka width the doublet fit reports for a simulated detector: the simulator's own, up to
+// the difference of its width law from the conventional one (0.06 eV at 130 eV).
 double MeasuredMnKaWidth(double resolutionMnKa) {
-    return 0.926 * xray::LineWidth(resolutionMnKa, 7.478);
+    return resolutionMnKa;
+}
+
+const json& LimitOf(const json& limits, const std::string& quantity) {
+    for (const json& limit : limits)
+        if (limit["quantity"] == quantity)
+            return limit;
+    throw std::runtime_error("no limit of " + quantity);
 }
 
 const json& QuantityOf(const json& check, const std::string& quantity) {
@@ -77,8 +85,9 @@ TEST_F(XrayUtilsQcTest, AHistoryRaisesTheAlarmWhenTheResolutionDrifts) {
     const ProgramRun limits = Qc("limits --detector EDS-1 --baseline 5 --json");
     ASSERT_EQ(limits.status, 0) << limits.err;
     const json set = json::parse(limits.out);
-    ASSERT_EQ(set.size(), 8u) << "every quantity but the solid angle";
-    EXPECT_EQ(set[0]["quantity"], "energy_resolution.fwhm_mn_ka_ev");
+    ASSERT_EQ(set.size(), xrayutils::QcTrackedQuantities().size() - 1)
+        << "every quantity but the solid angle";
+    EXPECT_EQ(set[0]["quantity"], "detector_resolution.fwhm_mn_ka_ev");
     EXPECT_EQ(set[0]["source"]["baseline"]["entries"], (json{1, 2, 3, 4, 5}));
     EXPECT_NEAR(set[0]["mean"].get<double>(), MeasuredMnKaWidth(130.0), 1.0);
     EXPECT_DOUBLE_EQ(set[0]["low"].get<double>(),
@@ -96,7 +105,7 @@ TEST_F(XrayUtilsQcTest, AHistoryRaisesTheAlarmWhenTheResolutionDrifts) {
     EXPECT_EQ(check["entry"], 7);
     EXPECT_EQ(check["acquired"], "2026-02-16T09:00:00");
     EXPECT_EQ(check["within_limits"], false);
-    const json& resolution = QuantityOf(check, "energy_resolution.fwhm_mn_ka_ev");
+    const json& resolution = QuantityOf(check, "detector_resolution.fwhm_mn_ka_ev");
     EXPECT_EQ(resolution["within"], false);
     EXPECT_GT(resolution["sigmas_from_mean"].get<double>(), 3.0);
     EXPECT_NEAR(resolution["value"].get<double>(), MeasuredMnKaWidth(138.0), 2.0);
@@ -226,7 +235,7 @@ TEST_F(XrayUtilsQcTest, UnknownNamesAndMissingLimitsFailWithTheirNames) {
     expectFailure("cull 99", 1, "no entry 99 in " + fDatabase);
     expectFailure("limits --detector EDS-1 --set fwhm=120:136", 1,
                   "unknown quantity \"fwhm\"; the tracked quantities are "
-                  "energy_resolution.fwhm_mn_ka_ev, ");
+                  "detector_resolution.fwhm_mn_ka_ev, ");
     expectFailure("limits --detector EDS-1 --set total_pb.value=high", 2,
                   "--set takes QUANTITY=LOW:HIGH, QUANTITY=:HIGH or QUANTITY=LOW:, not "
                   "\"total_pb.value=high\"");
@@ -258,25 +267,25 @@ TEST_F(XrayUtilsQcTest, TheLatestLimitsOfEachQuantityWin) {
                                      "2026-01-12T09:00:00 to 2026-02-09T09:00:00)"));
 
     const ProgramRun set =
-        Qc("limits --detector EDS-1 --set energy_resolution.fwhm_mn_ka_ev=120:136 --set "
+        Qc("limits --detector EDS-1 --set detector_resolution.fwhm_mn_ka_ev=120:136 --set "
            "solid_angle_sr.value=0.1:0.14 --json");
     ASSERT_EQ(set.status, 0) << set.err;
     const json limits = json::parse(set.out);
-    ASSERT_EQ(limits.size(), 9u);
-    EXPECT_EQ(limits[0]["quantity"], "energy_resolution.fwhm_mn_ka_ev");
+    ASSERT_EQ(limits.size(), xrayutils::QcTrackedQuantities().size());
+    EXPECT_EQ(limits[0]["quantity"], "detector_resolution.fwhm_mn_ka_ev");
     EXPECT_EQ(limits[0]["low"], 120.0);
     EXPECT_EQ(limits[0]["high"], 136.0);
     EXPECT_TRUE(limits[0]["mean"].is_null()) << "set by hand: no mean";
     EXPECT_TRUE(limits[0]["s"].is_null());
     EXPECT_TRUE(limits[0]["source"]["set"].is_string());
     EXPECT_EQ(limits[1]["source"]["baseline"]["entries"], (json{2, 3, 4, 5, 6}));
-    EXPECT_EQ(limits[6]["quantity"], "solid_angle_sr.value");
-    EXPECT_TRUE(limits[6]["source"].contains("set"));
+    EXPECT_TRUE(LimitOf(limits, "solid_angle_sr.value")["source"].contains("set"));
 
     const json again = json::parse(Qc("limits --detector EDS-1 --baseline 5 --json").out);
     EXPECT_TRUE(again[0]["source"].contains("baseline"))
         << "a new baseline replaces what it covers";
-    EXPECT_TRUE(again[6]["source"].contains("set")) << "and leaves the rest";
+    EXPECT_TRUE(LimitOf(again, "solid_angle_sr.value")["source"].contains("set"))
+        << "and leaves the rest";
     EXPECT_NE(again[1]["mean"], limits[1]["mean"]) << "weeks 1 to 5, not 2 to 6";
 }
 

@@ -152,11 +152,11 @@ TEST_F(XrayUtilsQcVerdictTest, LimitsPerQuantityOneSidedAndSinceAnEvent) {
 
     // A vendor's tolerance is one-sided and has no mean: 130 eV at most, which the module's
     // 0.926 x Ni Ka width exceeds here.
-    EXPECT_EQ(Qc("limits --detector EDS-1 --set energy_resolution.fwhm_mn_ka_ev=:130").status, 0);
+    EXPECT_EQ(Qc("limits --detector EDS-1 --set detector_resolution.fwhm_mn_ka_ev=:130").status, 0);
     const ProgramRun check = Qc("check --detector EDS-1 --json");
     EXPECT_EQ(check.status, 3);
     const json q = json::parse(check.out)["quantities"][0];
-    EXPECT_EQ(q["quantity"], "energy_resolution.fwhm_mn_ka_ev");
+    EXPECT_EQ(q["quantity"], "detector_resolution.fwhm_mn_ka_ev");
     EXPECT_TRUE(q["low"].is_null());
     EXPECT_EQ(q["within"], false);
     EXPECT_TRUE(q["sigmas_from_mean"].is_null());
@@ -177,7 +177,7 @@ TEST_F(XrayUtilsQcVerdictTest, LimitsPerQuantityOneSidedAndSinceAnEvent) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0]["note"], "window replaced");
     EXPECT_EQ(Qc("limits --detector EDS-1 --from event:1 --quantity "
-                 "energy_resolution.fwhm_mn_ka_ev")
+                 "detector_resolution.fwhm_mn_ka_ev")
                   .status,
               0);
     limits = json::parse(Qc("limits --detector EDS-1 --json").out);

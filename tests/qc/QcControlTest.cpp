@@ -11,7 +11,7 @@ namespace {
 using namespace xrayutils;
 using ::testing::HasSubstr;
 
-const std::string kResolution = "energy_resolution.fwhm_mn_ka_ev";
+const std::string kResolution = "detector_resolution.fwhm_mn_ka_ev";
 const std::string kHoles = "inverse_hole_count.value";
 const std::string kIce = "contamination.ice_nm";
 const std::string kSolidAngle = "solid_angle_sr.value";
@@ -116,6 +116,45 @@ TEST(QcControlTest, ABaselineLeavesCulledAndFailedEntriesOutAndNeedsFiveOthers) 
     EXPECT_THROW(LimitOf(limits, kHoles), std::runtime_error);
 }
 
+// A history from before the doublet fit has limits of the module's resolution; the new
+// resolution takes their baseline, unless a hand-set limit says the lab chose otherwise.
+TEST(QcControlTest, RetiredLimitsGiveTheirBaselineToTheQuantityThatReplacedThem) {
+    QcLimit moduleFigure = BaselineLimits(Baseline(), "first 5", {kResolution}).front();
+    moduleFigure.quantity = "energy_resolution.fwhm_mn_ka_ev";
+    moduleFigure.mean = 135.0;
+    QcLimit niKa = moduleFigure;
+    niKa.quantity = "energy_resolution.fwhm_ni_ka_ev";
+
+    const RetiredLimitsOutcome carried =
+        ReplaceRetiredLimits("EDS-1", {moduleFigure, niKa}, {}, Baseline(), true);
+    ASSERT_EQ(carried.replacements.size(), 1u) << "one limit for the one successor";
+    const QcLimit& rebuilt = carried.replacements.front();
+    EXPECT_EQ(rebuilt.quantity, kResolution);
+    EXPECT_DOUBLE_EQ(*rebuilt.mean, 130.0) << "from the entries' new values, not copied";
+    EXPECT_EQ(rebuilt.baselineEntries, moduleFigure.baselineEntries);
+    EXPECT_EQ(rebuilt.basis, "first 5");
+    EXPECT_THAT(carried.notes.at(0), HasSubstr("gave way to limits of " + kResolution));
+
+    EXPECT_TRUE(ReplaceRetiredLimits("EDS-1", {moduleFigure}, {SetLimit(kResolution, {}, 140.0)},
+                                     Baseline(), true)
+                    .notes.empty())
+        << "the new quantity already has limits";
+
+    std::vector<QcEntry> culled = Baseline();
+    culled[2].culled = true;
+    const QcLimit byHand = SetLimit(kHoles, {}, 140.0);
+    QcLimit moduleByHand = byHand;
+    moduleByHand.quantity = "energy_resolution.fwhm_mn_ka_ev";
+    for (const auto& [retired, entries] :
+         {std::pair{std::vector<QcLimit>{moduleByHand, niKa}, Baseline()},
+          std::pair{std::vector<QcLimit>{niKa}, culled}}) {
+        const RetiredLimitsOutcome kept = ReplaceRetiredLimits("EDS-1", retired, {}, entries, true);
+        EXPECT_TRUE(kept.replacements.empty());
+        EXPECT_THAT(kept.notes.at(0), HasSubstr("are no longer checked"));
+        EXPECT_THAT(kept.notes.at(0), HasSubstr("--set " + kResolution + "=LOW:HIGH"));
+    }
+}
+
 TEST(QcControlTest, LimitsSetByHandMayBeOneSidedAndHaveNoMean) {
     const QcLimit limit = SetLimit(kResolution, 120.0, 136.0);
     EXPECT_EQ(limit.quantity, kResolution);
@@ -141,7 +180,7 @@ TEST(QcControlTest, LimitsSetByHandMayBeOneSidedAndHaveNoMean) {
     } catch (const QcError& e) {
         EXPECT_THAT(e.what(),
                     HasSubstr("unknown quantity \"energy_resolution.fwhm\"; the "
-                              "tracked quantities are energy_resolution.fwhm_mn_ka_ev, "));
+                              "tracked quantities are detector_resolution.fwhm_mn_ka_ev, "));
         EXPECT_THAT(e.what(), HasSubstr("contamination.carbon_nm"));
     }
     EXPECT_THROW(SetLimit(kResolution, 136.0, 120.0), QcError);
@@ -245,7 +284,7 @@ TEST(QcControlTest, TrackedValuesComeFromTheRecordAndTheContamination) {
                                "error_3sigma": 4.5, "uncertainty_1sigma": 1.9},
         "fiori_pb": {"value": 6000.0, "error_1sigma": 50.0},
         "mo_kl_ratio": {"value": null, "error_1sigma": null},
-        "errors": {"energy_resolution": "The Ni Ka line could not be measured."}})");
+        "errors": {"detector_resolution": "The Ni Ka line could not be measured."}})");
     xray::Contamination contamination;
     contamination.ice = 4.0;
     contamination.iceErrors = {0.5, 1.0, 1.5};

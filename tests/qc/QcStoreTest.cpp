@@ -83,8 +83,8 @@ TEST_F(QcStoreTest, EntriesComeBackInAcquisitionOrderAsTheyWereEvaluated) {
     EXPECT_EQ(first.record, NiOxRecord(early)) << "the niox record, unchanged";
     EXPECT_FALSE(first.reference) << "an older spectrum added later does not move the reference";
     EXPECT_TRUE(entries[1].reference) << "the first entry recorded whose evaluations passed";
-    EXPECT_EQ(*first.Value("energy_resolution.fwhm_mn_ka_ev").value,
-              early.results.energyResolution.result->fwhmMnKa);
+    EXPECT_EQ(*first.Value("detector_resolution.fwhm_mn_ka_ev").value,
+              early.results.detectorResolution.result->fwhmMnKa);
     EXPECT_EQ(*first.Value("inverse_hole_count.value").error,
               early.results.inverseHoleCount.result->uncertainty);
 
@@ -198,16 +198,24 @@ TEST_F(QcStoreTest, CullingAndLimitsPersist) {
         fromBaseline.baselineFrom = "2026-01-05T09:00:00";
         fromBaseline.baselineTo = "2026-02-02T09:00:00";
         QcLimit resolution = fromBaseline;
-        resolution.quantity = "energy_resolution.fwhm_mn_ka_ev";
+        resolution.quantity = "detector_resolution.fwhm_mn_ka_ev";
         store.SaveLimits("EDS-1", {resolution, fromBaseline});
-        store.SaveLimits("EDS-1", {SetLimit("energy_resolution.fwhm_mn_ka_ev", {}, 136.0)});
+        store.SaveLimits("EDS-1", {SetLimit("detector_resolution.fwhm_mn_ka_ev", {}, 136.0)});
         EXPECT_THROW(store.SaveLimits("EDS-9", {fromBaseline}), QcError);
+        store.Database().Execute(
+            "INSERT INTO limits (detector_id, quantity, high, source, value_count, basis, "
+            "set_at) VALUES (1, 'energy_resolution.fwhm_mn_ka_ev', 140, 'set', 0, '', "
+            "'2025-12-01T09:00:00Z')");
     }
     SqliteQcStore store(fDatabase, QcStore::Access::kRead);
     EXPECT_TRUE(LoadEntries(store, "EDS-1")[0].culled);
+    const std::vector<QcLimit> retired = store.RetiredLimits("EDS-1");
+    ASSERT_EQ(retired.size(), 1u) << "a limit of a quantity no longer tracked is kept";
+    EXPECT_EQ(retired[0].quantity, "energy_resolution.fwhm_mn_ka_ev");
+    EXPECT_EQ(retired[0].high, 140.0);
     const std::vector<QcLimit> limits = store.Limits("EDS-1");
-    ASSERT_EQ(limits.size(), 2u);
-    EXPECT_EQ(limits[0].quantity, "energy_resolution.fwhm_mn_ka_ev") << "in tracked order";
+    ASSERT_EQ(limits.size(), 2u) << "but not checked";
+    EXPECT_EQ(limits[0].quantity, "detector_resolution.fwhm_mn_ka_ev") << "in tracked order";
     EXPECT_EQ(limits[0].source, "set") << "the latest setting wins";
     EXPECT_EQ(limits[0].high, 136.0);
     EXPECT_FALSE(limits[0].low.has_value()) << "one-sided";
@@ -467,7 +475,8 @@ TEST_F(QcStoreTest, AHistoryOfVersionOneIsReadAndUpgradedInPlace) {
     EXPECT_EQ(write.Database().QueryInt("SELECT reference_entry FROM detectors"), 2);
     EXPECT_EQ(write.Database().QueryInt("SELECT count(*) FROM entries WHERE original_record "
                                         "NOT LIKE '%uncertainty_1sigma%' AND record LIKE "
-                                        "'%uncertainty_1sigma%' AND evaluation_version = 2"),
+                                        "'%uncertainty_1sigma%' AND evaluation_version = " +
+                                        std::to_string(kEvaluationVersion)),
               2)
         << "the first records kept beside the new";
     const QcLimit limit = write.Limits("EDS-1")[0];

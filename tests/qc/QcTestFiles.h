@@ -51,6 +51,7 @@ inline xray::NiOxSimulationParameters Week(int week, double resolution = 130.0, 
     p.resolutionMnKa = resolution;
     p.iceThickness = ice;
     p.generatorState = static_cast<uint64_t>(100 + week);
+    p.kaDoublets = true;
     return p;
 }
 

@@ -55,6 +55,8 @@ TEST(NiOxNumbersTest, TheRecordHoldsExactlyTheTablesNumbersInItsOrder) {
         std::vector<std::string> expected;
         for (const NiOxNumber& n : block.numbers)
             expected.push_back(n.key);
+        for (const NiOxList& list : block.lists)
+            expected.push_back(list.key);
         EXPECT_EQ(keys, expected) << block.key;
     }
     for (const auto& [key, value] : record.items())

@@ -45,7 +45,7 @@ TEST(DateAxisTest, TicksFallOnWholeDatesAtAFittingStep) {
 // Entries at known times and values, each kind of marker at least once.
 ControlSeries KnownSeries() {
     ControlSeries s;
-    s.quantity = "energy_resolution.fwhm_mn_ka_ev";
+    s.quantity = "detector_resolution.fwhm_mn_ka_ev";
     s.limits = SetLimit(s.quantity, 128.0, 134.0);
     s.limits->source = "baseline";  // with a mean, as limits from a baseline have
     s.limits->mean = 131.0;
@@ -111,7 +111,7 @@ TEST(ControlChartTest, SvgHoldsEveryEntryAsTheMarkerOfItsKind) {
             << label << ": struck through";
         EXPECT_LT(text->baseline, lineY + text->fontSize) << label << ": far from its line";
     }
-    EXPECT_THAT(svg.text, HasSubstr("FWHM at Mn K\xCE\xB1 (eV)"));
+    EXPECT_THAT(svg.text, HasSubstr(DescribeQuantity(series.quantity).label + " (eV)"));
     EXPECT_THAT(svg.text, HasSubstr("2026-01-05"));
 }
 

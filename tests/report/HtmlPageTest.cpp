@@ -135,13 +135,14 @@ TEST(QcReportPageTest, ShowsTheCheckChartsAndEntries) {
     // The resolution's line names its value, limits and distance from the mean.
     const QcQuantityCheck* fwhm = nullptr;
     for (const QcQuantityCheck& q : report.check->quantities)
-        if (q.quantity == "energy_resolution.fwhm_mn_ka_ev")
+        if (q.quantity == "detector_resolution.fwhm_mn_ka_ev")
             fwhm = &q;
     ASSERT_NE(fwhm, nullptr);
     ASSERT_EQ(fwhm->status, QcStatus::kOutside);
-    EXPECT_THAT(page, HasSubstr("<li>FWHM at Mn K\xCE\xB1: " + xray::Fixed(*fwhm->value, 1) +
-                                " eV, outside the limits (" + xray::Fixed(*fwhm->limit->low, 1) +
-                                " to " + xray::Fixed(*fwhm->limit->high, 1) + " eV), " +
+    EXPECT_THAT(page, HasSubstr("<li>" + DescribeQuantity(fwhm->quantity).label + ": " +
+                                xray::Fixed(*fwhm->value, 1) + " eV, outside the limits (" +
+                                xray::Fixed(*fwhm->limit->low, 1) + " to " +
+                                xray::Fixed(*fwhm->limit->high, 1) + " eV), " +
                                 xray::Fixed(*fwhm->sigmasFromMean, 1) + " s above the mean</li>"));
     EXPECT_EQ(Count(page, "<tr class=\"culled\">"), 2u)
         << "the one culled entry, in the table of entries and in that of their values";

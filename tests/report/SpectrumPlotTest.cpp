@@ -7,6 +7,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include "niox/NiOxLines.h"
+#include "niox/ReportFormat.h"
 #include "report/PlotStyle.h"
 #include "report/SpectrumPlot.h"
 #include "sim/NiOxSimulation.h"
@@ -25,7 +27,8 @@ SpectrumEvaluation EvaluationOf(const std::vector<double>& counts, const std::st
     e.spectrum.offset = 0.0f;
     e.spectrum.step = 0.01f;
     e.spectrum.record.title = "A title with # and <angle brackets>";
-    e.selection.energyResolution = true;
+    e.selection = xray::NiOxSelection::All();
+    e.selection.solidAngle = e.selection.detectorEfficiency = false;
     e.results = xray::EvaluateNiOxSpectrum(e.spectrum.AsNiOxSpectrum(), e.selection, {});
     return e;
 }
@@ -35,6 +38,7 @@ SpectrumEvaluation SimulatedEvaluation() {
     p.liveTime = 200;
     p.realTime = 220;
     p.generatorState = 5;
+    p.kaDoublets = true;
     return EvaluationOf(xray::SimulateNiOxSpectrum(p).counts, "simulated");
 }
 
@@ -52,43 +56,47 @@ std::string DrawnSvg(const SpectrumPicture& picture, const std::string& name) {
     return testsupport::ReadBinaryFile(path);
 }
 
-TEST(SpectrumPictureTest, FitPanelFollowsTheCoreFit) {
+// The panel shows the doublet fit's region, its model and background at the channels, the
+// module's Gaussian beside it, residuals against the doublet fit, and both resolutions named.
+TEST(SpectrumPictureTest, FitPanelFollowsTheCoreFits) {
     const SpectrumEvaluation e = SimulatedEvaluation();
-    ASSERT_TRUE(e.results.energyResolution.result) << e.results.energyResolution.error;
+    ASSERT_TRUE(e.results.detectorResolution.result) << e.results.detectorResolution.error;
+    const xray::DetectorResolution& d = *e.results.detectorResolution.result;
     const xray::EnergyResolution& r = *e.results.energyResolution.result;
     const SpectrumPicture p = MakeSpectrumPicture(e);
     ASSERT_TRUE(p.fit.has_value()) << p.fitError;
     const FitPanel& f = *p.fit;
     EXPECT_EQ(p.energy.size(), e.spectrum.counts.size());
-    ASSERT_EQ(f.energy.size(), static_cast<size_t>(r.windowCount));
-    EXPECT_NEAR(f.energy.front(), 0.01 * r.windowStart, 1e-6);
+    ASSERT_EQ(f.energy.size(), static_cast<size_t>(d.channelCount));
+    const std::vector<xray::MultipletLine> lines = xray::NiOxLineOf(xray::kNickelKa).Components();
     for (size_t k = 0; k < f.energy.size(); ++k) {
-        const size_t channel = r.windowStart + k;
+        const size_t channel = d.firstChannel + k;
         EXPECT_EQ(f.counts[k], e.spectrum.counts[channel]);
-        EXPECT_EQ(f.fit[k], e.results.fitCurve[static_cast<int32_t>(channel)]);
-        EXPECT_DOUBLE_EQ(f.error[k], std::sqrt(f.counts[k]));
+        EXPECT_DOUBLE_EQ(f.fit[k], xray::MultipletModel(d.fit, lines, f.energy[k], 0.01f));
         EXPECT_DOUBLE_EQ(f.residual[k],
                          (f.counts[k] - f.fit[k]) / std::sqrt(std::max(f.counts[k], 1.0)));
     }
-    // The smooth curve is the same Gaussian as the core's curve at the channels.
-    for (size_t k = 0; k < f.energy.size(); k += 7) {
-        const double z = (f.energy[k] - r.peakPosition) / (r.sigma / 1000);
-        EXPECT_NEAR(r.peakHeight * std::exp(-0.5 * z * z), f.fit[k], 1e-6 * r.peakHeight) << k;
-    }
-    const auto top = std::max_element(f.curve.begin(), f.curve.end());
-    EXPECT_NEAR(*top, r.peakHeight, 1e-3 * r.peakHeight);
-    EXPECT_NEAR(f.halfMaximum, r.peakHeight / 2, 1e-9);
-    EXPECT_NEAR((f.fwhmHigh - f.fwhmLow) * 1000, r.fwhmNiKa, 1e-9);
-    EXPECT_NEAR((f.fwhmHigh + f.fwhmLow) / 2, r.peakPosition, 1e-12);
+    const auto top = std::max_element(f.moduleCurve.begin(), f.moduleCurve.end());
+    EXPECT_NEAR(*top, r.peakHeight, 1e-3 * r.peakHeight) << "the module's Gaussian";
+    EXPECT_LT(f.backgroundCurve.front(), 0.01 * r.peakHeight) << "a background under the lines";
+    ASSERT_EQ(f.figures.size(), 2u);
+    EXPECT_THAT(f.figures[0],
+                HasSubstr("(doublet fit, ISO 15632 style): " + xray::Fixed(d.fwhmMnKa, 1)));
+    EXPECT_THAT(f.figures[1],
+                HasSubstr("(module, 0.926 \xC3\x97 Ni K\xCE\xB1): " + xray::Fixed(r.fwhmMnKa, 1)));
+    ASSERT_EQ(p.energyScale.size(), 3u);
+    EXPECT_THAT(p.energyScale[1], HasSubstr("zero offset"));
     EXPECT_THAT(p.subtitle, HasSubstr("A title with # and <angle brackets>"));
 }
 
 TEST(SpectrumPictureTest, FailedFitKeepsItsMessage) {
     const SpectrumEvaluation e = BackgroundEvaluation();
     ASSERT_TRUE(e.results.energyResolution.Failed());
+    ASSERT_TRUE(e.results.detectorResolution.Failed());
     const SpectrumPicture p = MakeSpectrumPicture(e);
     EXPECT_FALSE(p.fit.has_value());
-    EXPECT_EQ(p.fitError, e.results.energyResolution.error);
+    EXPECT_THAT(p.fitError, HasSubstr(e.results.energyResolution.error));
+    EXPECT_THAT(p.fitError, HasSubstr(e.results.detectorResolution.error));
     EXPECT_EQ(p.counts.size(), 1500u);
 }
 
