@@ -7,7 +7,7 @@
 // 100 microseconds, the new ones together well under 50.
 //
 // 1000 simulated 4096-channel spectra read and evaluated as `niox --json` evaluates files (the
-// record library: channels narrowed to 4-byte reals, all seven evaluations): the C++ side of
+// record library: channels narrowed to 4-byte reals, every evaluation): the C++ side of
 // bench/compare_niox_python.py, which times the Python package on the same spectra.
 #include <benchmark/benchmark.h>
 
@@ -159,13 +159,14 @@ void BM_AllEvaluations4096(benchmark::State& state) {
 }
 BENCHMARK(BM_AllEvaluations4096)->Unit(benchmark::kMicrosecond);
 
-// The files `xrayutils simulate-niox --channels 4096 --state K` writes for K = 1 to `count`,
-// read as the program reads them.
+// The files `xrayutils simulate-niox --channels 4096 --doublets --state K` writes for K = 1 to
+// `count`, read as the program reads them.
 std::vector<xrayutils::ReadSpectrum> SimulatedFiles(int count) {
     std::vector<xrayutils::ReadSpectrum> spectra;
     for (int k = 1; k <= count; ++k) {
         NiOxSimulationParameters p;
         p.channels = 4096;
+        p.kaDoublets = true;
         p.generatorState = static_cast<uint64_t>(k);
         const std::string name = "sim" + std::to_string(k) + ".msa";
         const SpectrumText file{

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Times xrayutils.evaluate_niox from Python against the same evaluations from C++.
 
-1000 spectra of 4096 channels (`xrayutils simulate-niox --channels 4096 --state K`, K = 1 to
-1000) are evaluated with all seven evaluations and a film thickness of 50 nm: from Python as
+1000 spectra of 4096 channels (`xrayutils simulate-niox --channels 4096 --doublets --state K`,
+K = 1 to 1000) are evaluated with every evaluation and a film thickness of 50 nm: from Python as
 numpy arrays with their calibration and acquisition values, from C++ by the record library
 (bench_niox's BM_RecordEvaluations1000, the same spectra read as the program reads them).
 Prints both times per 1000 spectra and their ratio; exits with 1 when Python takes more
@@ -38,7 +38,7 @@ def simulated_arrays(folder):
     for k in range(1, SPECTRA + 1):
         path = Path(folder) / f"sim{k}.msa"
         subprocess.run([str(BUILD / "bin/xrayutils"), "simulate-niox", "--channels", "4096",
-                        "--state", str(k), "-o", str(path)], check=True,
+                        "--doublets", "--state", str(k), "-o", str(path)], check=True,
                        stdout=subprocess.DEVNULL)
         arrays.append(np.array(xrayutils.read_emsa(path).counts))
     header = xrayutils.read_emsa(path).metadata
@@ -82,7 +82,7 @@ def main():
     python = python_seconds(arrays, values)
     cpp = cpp_seconds()
     ratio = python / cpp
-    print(f"evaluate_niox, {SPECTRA} spectra of 4096 channels, all seven evaluations")
+    print(f"evaluate_niox, {SPECTRA} spectra of 4096 channels, every evaluation")
     print(f"  Python (numpy arrays):    {python * 1000:8.1f} ms")
     print(f"  C++ (record library):     {cpp * 1000:8.1f} ms")
     print(f"  ratio: {ratio:.2f} (target: at most {TARGET})")

@@ -4,6 +4,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -31,7 +32,8 @@ struct EvaluationName {
     bool NiOxSelection::*member;
 };
 
-// The seven evaluations, named as the program's flags name them.
+// The evaluations, named as the program's flags name them: the module's seven, then those of
+// the records only.
 constexpr EvaluationName kEvaluationNames[] = {
     {"resolution", &NiOxSelection::energyResolution},
     {"hole_count", &NiOxSelection::inverseHoleCount},
@@ -40,7 +42,13 @@ constexpr EvaluationName kEvaluationNames[] = {
     {"mo_kl", &NiOxSelection::moKL},
     {"solid_angle", &NiOxSelection::solidAngle},
     {"efficiency", &NiOxSelection::detectorEfficiency},
+    {"detector_resolution", &NiOxSelection::detectorResolution},
+    {"energy_scale", &NiOxSelection::energyScale},
+    {"count_rate", &NiOxSelection::countRate},
 };
+
+// The module's report makes the first seven.
+constexpr std::size_t kModuleEvaluations = 7;
 
 // One evaluated spectrum: its evaluation (with its own copy of the spectrum) and what the
 // records and the report say about where it came from.
@@ -52,10 +60,11 @@ struct EvaluationObject {
     std::string reportName;
 };
 
-std::string EvaluationNameList() {
+// The names of the first `count` evaluations, comma-separated.
+std::string EvaluationNameList(std::size_t count = std::size(kEvaluationNames)) {
     std::string list;
-    for (const EvaluationName& e : kEvaluationNames)
-        list += std::string(list.empty() ? "" : ", ") + e.name;
+    for (std::size_t k = 0; k < count; ++k)
+        list += std::string(k == 0 ? "" : ", ") + kEvaluationNames[k].name;
     return list;
 }
 
@@ -74,7 +83,7 @@ void Select(NiOxSelection& selection, const std::string& name) {
                           EvaluationNameList() + ", or all");
 }
 
-// As `niox` selects: all seven without names, the solid angle and the efficiencies only with
+// As `niox` selects: every evaluation without names, the solid angle and the efficiencies only with
 // a film thickness; named ones that need the thickness are refused without it.
 NiOxSelection SelectionOf(const std::optional<std::vector<std::string>>& names,
                           std::optional<double> thickness) {
@@ -126,22 +135,35 @@ xrayutils::Json RecordOf(const EvaluationObject& e) {
     return record;
 }
 
+// The selected evaluations the module makes; refused when there are none.
+NiOxSelection ModuleSelection(const NiOxSelection& selection) {
+    NiOxSelection module;
+    for (std::size_t k = 0; k < kModuleEvaluations; ++k)
+        module.*kEvaluationNames[k].member = selection.*kEvaluationNames[k].member;
+    if (!module.Any())
+        throw py::value_error(
+            "The module's report has none of the evaluations selected; it makes " +
+            EvaluationNameList(kModuleEvaluations) + ".");
+    return module;
+}
+
 // The module's report: its evaluations print figures the records fail (FailImpossibleFigures),
 // so the spectrum is evaluated again as the module evaluates it.
 std::string Report(const EvaluationObject& e) {
     const SpectrumEvaluation& ev = e.evaluation;
     const xrayutils::ReadSpectrum& s = ev.spectrum;
+    const NiOxSelection selection = ModuleSelection(ev.selection);
     xray::NiOxResults results;
     {
         py::gil_scoped_release released;
         results = xray::EvaluateNiOxSpectrum(
-            s.AsNiOxSpectrum(), ev.selection,
+            s.AsNiOxSpectrum(), selection,
             xrayutils::AcquisitionOf(s.record, ev.thickness.value_or(0.0)));
     }
     const std::string header = xray::WriteNiOxHeader(e.reportName, s.offset, s.step, e.units,
                                                      static_cast<uint32_t>(s.counts.size()));
     try {
-        return xray::WriteNiOxReport(header, ev.selection, results);
+        return xray::WriteNiOxReport(header, selection, results);
     } catch (const std::runtime_error& failed) {
         throw py::value_error(failed.what());
     }

@@ -19,12 +19,15 @@ ICE_CARBON_SAMPLE = EXAMPLES / "NiOx-sample-ice-carbon.msa"
 logging.getLogger("hyperspy").setLevel(logging.ERROR)
 
 # simulate-niox options of the simulated samples: another resolution and noise, a spectrum
-# of 4096 channels with ice and carbon and tilts, and a short one with a weak Mo line.
+# of 4096 channels with ice and carbon and tilts, a short one with a weak Mo line, and Ka
+# doublets with a calibration error and dead time.
 SIMULATED = {
     "resolution-150": ["--resolution", "150", "--state", "5", "--live-time", "300"],
     "ice-4096": ["--channels", "4096", "--ice", "25", "--carbon", "8", "--x-tilt", "12",
                  "--y-tilt", "-7", "--probe-current", "2.5", "--state", "9"],
     "short-weak": ["--live-time", "20", "--hole-count", "400", "--state", "2"],
+    "doublets": ["--doublets", "--zero-offset", "15", "--dead-time", "12", "--live-time", "500",
+                 "--state", "4"],
 }
 
 

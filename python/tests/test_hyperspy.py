@@ -19,7 +19,7 @@ def program_record(path, thickness=50):
 
 
 def test_a_signal_loaded_from_emsa_gives_the_files_record(hs, simulated):
-    for path in (SAMPLE, simulated["ice-4096"]):
+    for path in (SAMPLE, simulated["ice-4096"], simulated["doublets"]):
         signal = hs.load(str(path))
         result = xrayutils.evaluate_niox(signal, thickness_nm=50)
         assert_records_close(result.to_dict(), program_record(path))

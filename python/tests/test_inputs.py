@@ -96,5 +96,6 @@ def test_selections_the_program_refuses_are_refused(evaluations, thickness, mess
 
 def test_without_a_thickness_the_solid_angle_and_efficiencies_are_left_out():
     result = xrayutils.evaluate_niox(xrayutils.read_emsa(SAMPLE))
-    assert result.evaluations == ["resolution", "hole_count", "fiori", "total_pb", "mo_kl"]
+    assert result.evaluations == ["resolution", "hole_count", "fiori", "total_pb", "mo_kl",
+                                  "detector_resolution", "energy_scale", "count_rate"]
     assert "solid_angle_sr" not in result.to_dict() and result.errors == {}

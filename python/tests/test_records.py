@@ -25,11 +25,21 @@ def test_records_equal_the_programs_bit_for_bit(simulated, thickness):
 
 def test_a_selection_gives_the_programs_record():
     expected = program_records("niox", SAMPLE, "--fiori", "--mo-kl", "--efficiency",
-                               "--thickness", "35")[0]
+                               "--count-rate", "--thickness", "35")[0]
     result = xrayutils.evaluate_niox(xrayutils.read_emsa(str(SAMPLE)), thickness_nm=35,
-                                     evaluations=["fiori", "mo-kl", "efficiency"])
+                                     evaluations=["fiori", "mo-kl", "efficiency", "count_rate"])
     assert result.to_dict() == expected
-    assert result.evaluations == ["fiori", "mo_kl", "efficiency"]
+    assert result.evaluations == ["fiori", "mo_kl", "efficiency", "count_rate"]
+
+
+def test_the_report_holds_the_modules_evaluations_only():
+    spectrum = xrayutils.read_emsa(SAMPLE)
+    both = xrayutils.evaluate_niox(spectrum, evaluations=["fiori", "detector_resolution"])
+    assert both.report() == xrayutils.evaluate_niox(spectrum, evaluations="fiori").report()
+    records_only = xrayutils.evaluate_niox(spectrum, evaluations=["energy_scale", "count_rate"])
+    with pytest.raises(ValueError, match="none of the evaluations selected; it makes "
+                                         "resolution, hole_count, .*, efficiency\\.$"):
+        records_only.report()
 
 
 def test_every_block_is_an_attribute_equal_to_the_record():

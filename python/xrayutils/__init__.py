@@ -58,9 +58,11 @@ def evaluate_niox(spectrum, *, thickness_nm=None, evaluations=None, update_metad
     thickness_nm : float, optional
         The NiOx film thickness, which the solid angle and the efficiencies need.
     evaluations : str or list of str, optional
-        Which of "resolution", "hole_count", "fiori", "total_pb", "mo_kl", "solid_angle",
-        "efficiency" (or "all") to run. By default all seven, the solid angle and the
-        efficiencies only with ``thickness_nm``.
+        Which to run, named as the program's flags: the module's "resolution", "hole_count",
+        "fiori", "total_pb", "mo_kl", "solid_angle", "efficiency", and the records'
+        "detector_resolution" (the Ni Kα doublet fit), "energy_scale", "count_rate"; or
+        "all". By default every one, the solid angle and the efficiencies only with
+        ``thickness_nm``.
     update_metadata : bool
         For a HyperSpy signal: write the FWHM at Mn Kα measured by the Ni Kα doublet fit (the
         record's ``detector_resolution.fwhm_mn_ka_ev``) to

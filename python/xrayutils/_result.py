@@ -112,8 +112,10 @@ class NiOxResult:
     def report(self):
         """The module's text report of the selected evaluations, as Zor_NiOx returns it.
 
-        Raises ValueError with the evaluation's message when one of them failed, as the
-        module does (the solid angle and the efficiencies print theirs in the report).
+        It holds the module's seven evaluations only (the detector resolution, energy scale
+        and count rate are the records'). Raises ValueError with the evaluation's message
+        when one of them failed, as the module does (the solid angle and the efficiencies
+        print theirs in the report), and when none of the seven was selected.
         """
         return self._evaluation.report()
 
