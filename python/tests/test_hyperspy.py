@@ -116,6 +116,7 @@ def test_update_metadata_writes_the_fwhm_of_the_doublet_fit(hs):
     measured = signal.metadata.get_item(RESOLUTION.format("TEM"))
     assert measured == result.detector_resolution.fwhm_mn_ka_ev
     assert 125 < measured < 145
+    assert f"(doublet fit, ISO 15632 style) {measured:.1f} eV;" in repr(result)
 
 
 def test_update_metadata_without_a_measured_resolution_leaves_the_metadata(hs):

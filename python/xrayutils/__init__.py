@@ -20,7 +20,7 @@ that cannot be opened an OSError) with the program's message.
 from . import _inputs, _signals, _xrayutils
 from ._inputs import Spectrum, read_emsa
 from ._qc import QcHistory
-from ._result import NiOxResult, RecordBlock
+from ._result import RESOLUTION_KEY, NiOxResult, RecordBlock
 
 __version__ = _xrayutils.__version__
 
@@ -34,9 +34,6 @@ __all__ = [
     "read_emsa",
     "spectrum_filter",
 ]
-
-# Where update_metadata finds the FWHM at Mn Ka in the record: the Ni Ka doublet fit.
-RESOLUTION_KEY = ("detector_resolution", "fwhm_mn_ka_ev")
 
 FILTER_NAMES = ("first-derivative", "second-derivative", "fixed-tophat", "variable-tophat")
 

@@ -3,6 +3,10 @@ block, and the module's report."""
 
 from . import _xrayutils
 
+# The measured FWHM at Mn Ka in the record: the Ni Ka doublet fit. update_metadata writes it,
+# and a result's repr shows it first.
+RESOLUTION_KEY = ("detector_resolution", "fwhm_mn_ka_ev")
+
 
 class RecordBlock:
     """One block of a record, its numbers by key: ``block.fwhm_mn_ka_ev`` or
@@ -169,7 +173,8 @@ class NiOxResult:
     def __repr__(self):
         record = self._cached_record()
         parts = [_headline(record)] if _headline(record) else []
-        parts.append(f"{len(self.blocks()) - 1} evaluation blocks")
+        evaluated = len(self.blocks()) - 1  # all but "spectrum"
+        parts.append(f"{evaluated} evaluation block{'' if evaluated == 1 else 's'}")
         failed = list(record["errors"])
         parts.append(f"failed: {', '.join(failed)}" if failed else "none failed")
         name = f"{record['name']!r}: " if record["name"] is not None else ""
@@ -177,10 +182,13 @@ class NiOxResult:
 
 
 def _headline(record):
-    """The first headline figure the record has, as people read it: "FWHM at Mn Kα 134.0 eV"."""
-    for figure in _xrayutils.record_figures():
+    """The measured resolution, else the first headline figure, else the first figure the
+    record has, as people read it: "Mn Kα FWHM (doublet fit, ...) 128.5 eV"."""
+    figures = sorted(_xrayutils.record_figures(),
+                     key=lambda f: ((f["block"], f["key"]) != RESOLUTION_KEY, not f["headline"]))
+    for figure in figures:
         block = record.get(figure["block"])
-        if figure["headline"] and isinstance(block, dict) and block.get(figure["key"]) is not None:
+        if isinstance(block, dict) and block.get(figure["key"]) is not None:
             value = f"{block[figure['key']]:.{figure['decimals']}f}"
             return " ".join(part for part in (figure["label"], value, figure["unit"]) if part)
     return ""
