@@ -1,6 +1,7 @@
 // `xrayutils qc check --detector NAME [--all] [--json]`: the latest entry that is not culled
-// (or every such entry) against the detector's control limits; exit status 3 when any
-// quantity lies outside them, so a scheduled job can raise an alarm.
+// (or every such entry) against the detector's control limits, with each quantity's trend as
+// of that entry; exit status 3 when any quantity lies outside them, so a scheduled job can
+// raise an alarm.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -9,17 +10,45 @@
 #include "cli/Command.h"
 #include "cli/QcCommands.h"
 #include "qc/QcControl.h"
+#include "qc/QcTrend.h"
 
 namespace xrayutils {
 
 namespace {
 
-std::string Sigmas(const QcQuantityCheck& c) {
+// One entry's check with the trends as they stood when it was acquired.
+struct DatedCheck {
+    QcEntryCheck check;
+    std::vector<QcTrend> trends;
+};
+
+// "+2.3 σ" padded to `width` letters; the stream would count σ's two bytes as two.
+std::string Sigmas(const QcQuantityCheck& c, size_t width) {
     if (!c.sigmasFromMean)
-        return "-";
+        return "-" + std::string(width - 1, ' ');
     char text[32];
-    std::snprintf(text, sizeof text, "%+.1f s", *c.sigmasFromMean);
-    return text;
+    std::snprintf(text, sizeof text, "%+.1f", *c.sigmasFromMean);
+    const std::string number = text;
+    return number + " \xCF\x83" +
+           std::string(width > number.size() + 2 ? width - number.size() - 2 : 1, ' ');
+}
+
+// The trends of every quantity over the entries up to `last` and the events before it. The
+// entries are copied without their spectra and records, which a trend does not read.
+std::vector<QcTrend> TrendsAsOf(const std::vector<QcEntry>& entries, size_t last,
+                                const std::vector<QcLimit>& limits,
+                                const std::vector<QcEvent>& events) {
+    std::vector<QcEntry> upTo(last + 1);
+    for (size_t k = 0; k <= last; ++k) {
+        upTo[k].acquired = entries[k].acquired;
+        upTo[k].culled = entries[k].culled;
+        upTo[k].values = entries[k].values;
+    }
+    std::vector<QcEvent> before;
+    for (const QcEvent& event : events)
+        if (event.at <= entries[last].acquired)
+            before.push_back(event);
+    return ComputeTrends(upTo, limits, before);
 }
 
 std::string Verdict(const QcQuantityCheck& c) {
@@ -32,6 +61,28 @@ std::string Verdict(const QcQuantityCheck& c) {
             break;
     }
     return "unchecked: " + c.reason;
+}
+
+// A line per quantity that has a trend; those without are named together.
+void WriteTrends(std::ostream& out, const std::vector<QcTrend>& trends) {
+    std::string lines, without;
+    for (size_t q = 0; q < trends.size(); ++q) {
+        if (trends[q].slope)
+            lines += "  " + trends[q].quantity + ": " +
+                     TrendText(trends[q], QcTrackedQuantities()[q].info.unit) + " (" +
+                     TrendWindowText(trends[q]) + ")\n";
+        else if (trends[q].entries > 0)
+            without += (without.empty() ? "" : ", ") + trends[q].quantity;
+    }
+    const std::string needs = "a trend needs " + std::to_string(kMinimumTrendEntries) +
+                              " entries since the end of the baseline or the last event";
+    if (lines.empty()) {
+        out << "Trends: none yet; " << needs << "\n";
+        return;
+    }
+    out << "Trends:\n" << lines;
+    if (!without.empty())
+        out << "  none yet of " << without << "; " << needs << "\n";
 }
 
 void WriteCheck(std::ostream& out, const std::string& detector, const QcEntryCheck& check) {
@@ -47,8 +98,8 @@ void WriteCheck(std::ostream& out, const std::string& detector, const QcEntryChe
         const std::optional<double> high =
             c.limit ? std::optional<double>(c.limit->high) : std::nullopt;
         out << std::setw(38) << c.quantity << std::setw(13) << TableNumber(c.value) << std::setw(13)
-            << TableNumber(low) << std::setw(13) << TableNumber(high) << std::setw(11) << Sigmas(c)
-            << Verdict(c) << "\n";
+            << TableNumber(low) << std::setw(13) << TableNumber(high) << Sigmas(c, 11) << Verdict(c)
+            << "\n";
     }
 }
 
@@ -60,12 +111,17 @@ class QcCheckCommand : public QcSubcommand {
         command.footer(
             "Checks the latest entry that is not culled (or with --all every such entry) "
             "against the detector's control limits: each tracked quantity's value, limits, "
-            "whether it lies within them and how many s it lies from the mean. Quantities "
+            "whether it lies within them and how many sigma it lies from the mean. Quantities "
             "without limits are unchecked. A quantity whose evaluation failed counts as "
-            "outside. --json prints {\"entry\", \"acquired\", \"within_limits\", \"quantities\": "
-            "[{\"quantity\", \"value\", \"low\", \"high\", \"within\", \"sigmas_from_mean\"}]} "
-            "(an array of them with --all). Exit status 0 when every checked quantity is "
-            "within its limits, 3 when any is outside, 1 on errors.");
+            "outside. Then each quantity's trend per 30 days (weighted least squares over the "
+            "entries since the end of its baseline or the last event, whichever is later, at "
+            "least 4) with its 1-sigma error, and, where it lies more than 2 sigma from zero, "
+            "when at that rate it reaches a limit. --json prints {\"entry\", \"acquired\", "
+            "\"within_limits\", \"quantities\": [{\"quantity\", \"value\", \"low\", \"high\", "
+            "\"within\", \"sigmas_from_mean\", \"trend_per_30_days\", "
+            "\"trend_error_per_30_days\", \"limit_reached_around\"}]} (an array of them with "
+            "--all). Exit status 0 when every checked quantity is within its limits, 3 when "
+            "any is outside, 1 on errors.");
         AddDetectorOption(command, fDetector);
         command.add_flag("--all", fAll, "check every entry that is not culled");
         command.add_flag("--json", fJson, "print the check as JSON");
@@ -82,34 +138,40 @@ class QcCheckCommand : public QcSubcommand {
                           fDetector +
                           " --baseline N\" (or --from DATE --to DATE), or one quantity's with "
                           "\"--set QUANTITY=LOW:HIGH\"");
-        std::vector<QcEntryCheck> checks;
-        for (const QcEntry& entry : entries)
-            if (!entry.culled)
-                checks.push_back(CheckEntry(entry, limits));
-        if (checks.empty())
+        std::vector<size_t> checked;
+        for (size_t k = 0; k < entries.size(); ++k)
+            if (!entries[k].culled)
+                checked.push_back(k);
+        if (checked.empty())
             throw QcError("detector " + fDetector + " has no entries that are not culled");
         if (!fAll)
-            checks.erase(checks.begin(), checks.end() - 1);
+            checked.erase(checked.begin(), checked.end() - 1);
+        const std::vector<QcEvent> events = store->Events(fDetector);
+        std::vector<DatedCheck> checks;
         bool within = true;
-        for (const QcEntryCheck& check : checks)
-            within &= check.withinLimits;
+        for (const size_t k : checked) {
+            checks.push_back(
+                DatedCheck{CheckEntry(entries[k], limits), TrendsAsOf(entries, k, limits, events)});
+            within &= checks.back().check.withinLimits;
+        }
         Write(context.out, checks);
         return within ? kSuccess : kOutsideLimits;
     }
 
   private:
-    void Write(std::ostream& out, const std::vector<QcEntryCheck>& checks) const {
+    void Write(std::ostream& out, const std::vector<DatedCheck>& checks) const {
         if (fJson) {
             Json all = Json::array();
-            for (const QcEntryCheck& check : checks)
-                all.push_back(CheckJson(check));
+            for (const DatedCheck& c : checks)
+                all.push_back(CheckJson(c.check, c.trends));
             out << (fAll ? all : all[0]).dump(2) << "\n";
             return;
         }
         for (size_t k = 0; k < checks.size(); ++k) {
             if (k > 0)
                 out << "\n";
-            WriteCheck(out, fDetector, checks[k]);
+            WriteCheck(out, fDetector, checks[k].check);
+            WriteTrends(out, checks[k].trends);
         }
     }
 

@@ -5,13 +5,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
 
 #include "cli/Command.h"
 #include "cli/QcCommands.h"
+#include "port/Platform.h"
 #include "qc/QcControl.h"
+#include "record/IsoTime.h"
 
 namespace xrayutils {
 
@@ -191,7 +194,8 @@ std::unique_ptr<QcStore> QcContext::Open(QcStore::Access access) const {
     return store;
 }
 
-void AddDetectorOption(CLI::App& command, std::string& name, const std::string& description) {
+CLI::Option* AddDetectorOption(CLI::App& command, std::string& name,
+                               const std::string& description) {
     const CLI::Validator trimmed(
         [](std::string& given) {
             const size_t first = given.find_first_not_of(" \t");
@@ -201,10 +205,22 @@ void AddDetectorOption(CLI::App& command, std::string& name, const std::string& 
             return std::string();
         },
         "", "trimmed");
-    command.add_option("--detector", name, description)
+    return command.add_option("--detector", name, description)
         ->type_name("NAME")
         ->required()
         ->transform(trimmed);
+}
+
+std::string LocalTimeNow() {
+    const std::tm t = xray::port::LocalTime(std::time(nullptr));
+    xray::CalendarTime c;
+    c.year = t.tm_year + 1900;
+    c.month = t.tm_mon;
+    c.day = t.tm_mday;
+    c.hour = t.tm_hour;
+    c.minute = t.tm_min;
+    c.second = t.tm_sec;
+    return IsoTimeText(c);
 }
 
 std::string TableNumber(std::optional<double> value) {

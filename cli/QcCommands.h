@@ -22,7 +22,8 @@
 
 namespace CLI {
 class App;
-}
+class Option;
+}  // namespace CLI
 
 namespace xrayutils {
 
@@ -37,8 +38,12 @@ struct QcContext {
 
 // Declares the required --detector NAME on `command`, bound to `name`: the name as given
 // without leading and trailing blanks (a name of blanks only is refused as a usage error).
-void AddDetectorOption(CLI::App& command, std::string& name,
-                       const std::string& description = "the detector");
+// Returns the option, for a command that takes it or another.
+CLI::Option* AddDetectorOption(CLI::App& command, std::string& name,
+                               const std::string& description = "the detector");
+
+// The local time now, as acquisition times are written ("YYYY-MM-DDThh:mm:ss").
+std::string LocalTimeNow();
 
 class QcSubcommand {
   public:

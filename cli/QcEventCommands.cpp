@@ -4,30 +4,15 @@
 // entries since an event: `qc limits --from event:ID`.
 #include <CLI/CLI.hpp>
 
-#include <ctime>
 #include <iomanip>
 
 #include "cli/Command.h"
 #include "cli/QcCommands.h"
-#include "port/Platform.h"
 #include "record/IsoTime.h"
 
 namespace xrayutils {
 
 namespace {
-
-// The local time now, as acquisition times are written.
-std::string LocalNow() {
-    const std::tm t = xray::port::LocalTime(std::time(nullptr));
-    xray::CalendarTime c;
-    c.year = t.tm_year + 1900;
-    c.month = t.tm_mon;
-    c.day = t.tm_mday;
-    c.hour = t.tm_hour;
-    c.minute = t.tm_min;
-    c.second = t.tm_sec;
-    return IsoTimeText(c);
-}
 
 class QcEventCommand : public QcSubcommand {
   public:
@@ -47,7 +32,7 @@ class QcEventCommand : public QcSubcommand {
         QcEvent event;
         event.detector = fDetector;
         event.note = fNote;
-        event.at = fAt.empty() ? LocalNow() : ParsedTime(fAt);
+        event.at = fAt.empty() ? LocalTimeNow() : ParsedTime(fAt);
         if (fNote.empty())
             throw UsageError("--note needs a text that says what happened");
         const std::unique_ptr<QcStore> store = context.Open(QcStore::Access::kWrite);

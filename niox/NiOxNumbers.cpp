@@ -294,7 +294,7 @@ const std::vector<NiOxFigure>& NiOxFigures() {
 
 const std::vector<ContaminationNumber>& ContaminationNumbers() {
     static const std::vector<ContaminationNumber> numbers = {
-        Layer({"ice_nm", "Ice layer, less the reference's", "nm", 1, kShown | kTracked},
+        Layer({"ice_nm", "Ice layer, less the reference's", "nm", 1, kShown | kTracked | kHeadline},
               &Contamination::ice, &Contamination::iceErrors),
         Layer({"carbon_nm", "Carbon layer, less the reference's", "nm", 1, kShown | kTracked},
               &Contamination::carbon, &Contamination::carbonErrors),

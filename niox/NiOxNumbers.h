@@ -28,7 +28,8 @@ enum NumberUse : unsigned {
     kRecordOnly = 0,
     kShown = 1,     // a figure of the results tables and pictures
     kTracked = 2,   // a quantity of the detector QC history, with limits and checks
-    kHeadline = 4,  // the block's main figure, which people read before its others
+    kHeadline = 4,  // the block's main figure, which people read before its others (of the
+                    // contamination layers: the one an overview of detectors shows)
 };
 
 // How people read a number.

@@ -112,6 +112,15 @@ Json OptionalNumber(const std::optional<double>& value) {
     return value ? NumberOrNull(*value) : Json();
 }
 
+void AddTrendJson(Json& q, const std::string& quantity, const std::vector<QcTrend>& trends) {
+    const auto trend = std::find_if(trends.begin(), trends.end(),
+                                    [&](const QcTrend& t) { return t.quantity == quantity; });
+    const bool found = trend != trends.end();
+    q["trend_per_30_days"] = found ? OptionalNumber(trend->slope) : Json();
+    q["trend_error_per_30_days"] = found ? OptionalNumber(trend->slopeError) : Json();
+    q["limit_reached_around"] = found && trend->limitDay ? Json(trend->LimitDate()) : Json();
+}
+
 }  // namespace
 
 std::vector<QcEntry> BaselineCandidates(const std::vector<QcEntry>& entries) {
@@ -248,7 +257,22 @@ QcEntryCheck CheckEntry(const QcEntry& entry, const std::vector<QcLimit>& limits
     return check;
 }
 
-Json CheckJson(const QcEntryCheck& check) {
+std::string OutsideSince(const std::vector<QcEntry>& entries, const std::vector<QcLimit>& limits,
+                         size_t quantity) {
+    std::string since;
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+        if (entry->culled)
+            continue;
+        const QcStatus status = CheckQuantity(*entry, quantity, limits).status;
+        if (status == QcStatus::kWithin)
+            break;
+        if (status == QcStatus::kOutside)
+            since = entry->acquired;
+    }
+    return since;
+}
+
+Json CheckJson(const QcEntryCheck& check, const std::vector<QcTrend>& trends) {
     Json quantities = Json::array();
     for (const QcQuantityCheck& c : check.quantities) {
         Json q{{"quantity", c.quantity},
@@ -258,6 +282,7 @@ Json CheckJson(const QcEntryCheck& check) {
                {"within",
                 c.status == QcStatus::kUnchecked ? Json() : Json(c.status == QcStatus::kWithin)},
                {"sigmas_from_mean", OptionalNumber(c.sigmasFromMean)}};
+        AddTrendJson(q, c.quantity, trends);
         if (c.status == QcStatus::kOutside && !c.value)
             q["error"] = c.reason;
         quantities.push_back(std::move(q));

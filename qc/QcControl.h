@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "qc/QcHistory.h"
+#include "qc/QcTrend.h"
 
 namespace xrayutils {
 
@@ -82,11 +83,20 @@ struct QcEntryCheck {
 
 QcEntryCheck CheckEntry(const QcEntry& entry, const std::vector<QcLimit>& limits);
 
+// Since when the tracked quantity `quantity` (its index) has lain outside its limits: the
+// acquisition time of the first entry of the unbroken run of outside checks that ends with
+// the latest entry that is not culled; entries without a value by design break no run.
+// Empty when that latest check is not outside.
+std::string OutsideSince(const std::vector<QcEntry>& entries, const std::vector<QcLimit>& limits,
+                         size_t quantity);
+
 // {"entry", "acquired", "within_limits", "quantities": [{"quantity", "value", "low",
-// "high", "within", "sigmas_from_mean"}]}; an unchecked quantity has null limits and null
-// "within"; one outside without a value has its reason under "error"; an open side, and the
-// distance from the mean of limits set by hand, are null.
-Json CheckJson(const QcEntryCheck& check);
+// "high", "within", "sigmas_from_mean", "trend_per_30_days", "trend_error_per_30_days",
+// "limit_reached_around"}]}; an unchecked quantity has null limits and null "within"; one
+// outside without a value has its reason under "error"; an open side, and the distance from
+// the mean of limits set by hand, are null. The trend keys come from the quantity's trend
+// among `trends` (QcTrend.h): null without one, with too few entries, or without a forecast.
+Json CheckJson(const QcEntryCheck& check, const std::vector<QcTrend>& trends = {});
 
 // [{"quantity", "low", "high", "mean", "s", "source", "set": {"baseline": {"entries": [ids],
 // "from", "to"}} or {"set": ISO time}}], an open side and the mean and s of limits set by

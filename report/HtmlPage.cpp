@@ -38,6 +38,10 @@ table.values th, table.values td { padding: 0.6mm 0.7mm; }
 table.facts th { width: 38%; font-weight: normal; color: #555555; }
 tr.culled td { color: #888888; }
 td.outside, span.outside { color: ALARM; font-weight: bold; }
+span.note { display: block; color: #666666; font-size: 7pt; }
+p.note { color: #555555; font-size: 8pt; margin: 0 0 2mm 0; }
+table.standing td { overflow-wrap: anywhere; }
+a { color: inherit; }
 figure { margin: 2mm 0 4mm 0; break-inside: avoid; }
 figure svg { display: block; width: 100%; height: auto; }
 figcaption { color: #555555; font-size: 8.5pt; }
@@ -52,6 +56,7 @@ section { break-inside: auto; }
 @media print {
   body { max-width: none; padding: 0; }
   section.spectrum + section.spectrum { break-before: page; }
+  section.detector { break-before: page; }
   h2, h3 { break-after: avoid; }
   tr, figure { break-inside: avoid; }
 }

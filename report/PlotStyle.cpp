@@ -30,6 +30,8 @@ constexpr Rgb kPalette[kPlotColourCount] = {
     {0, 158, 115},    // Mo L: bluish green
     {86, 180, 233},   // Ni K: sky blue
     {230, 159, 0},    // Mo K: orange
+    {204, 121, 167},  // trend: reddish purple
+    {0, 158, 115},    // event: bluish green
     {0, 0, 0},        // fill scratch
 };
 
@@ -38,18 +40,25 @@ double BaseLineWidth(const PlotSession& session) {
     return std::max(1.0, std::min(session.Size().width, session.Size().height) / 600.0);
 }
 
+// Dashes and dots follow the text's height, so that a small picture's dashed line shows as
+// many dashes as a large one's (about 3 and 2 mm at the default text height of 5.3 mm).
 void SetLineStyle(LineStyle style) {
+    PLFLT defaultHeight = 0, height = 0;
+    plgchr(&defaultHeight, &height);  // mm
+    const auto micrometres = [&](double heights) {
+        return static_cast<PLINT>(std::lround(std::max(0.2, heights * height) * 1000));
+    };
     switch (style) {
         case LineStyle::kSolid:
             pllsty(1);
             break;
         case LineStyle::kDashed: {
-            const PLINT mark[] = {3000}, space[] = {2000};
+            const PLINT mark[] = {micrometres(0.57)}, space[] = {micrometres(0.38)};
             plstyl(1, mark, space);
             break;
         }
         case LineStyle::kDotted: {
-            const PLINT mark[] = {600}, space[] = {1200};
+            const PLINT mark[] = {micrometres(0.11)}, space[] = {micrometres(0.23)};
             plstyl(1, mark, space);
             break;
         }
@@ -85,6 +94,15 @@ void SetTextHeight(const PlotSession& session) {
     session.Check();
 }
 
+void SetTextHeight(const PlotSession& session, PictureSize design) {
+    const double share = 0.015 * design.width / design.height;
+    const double height = std::min({0.015 * session.PageWidthMm(), share * session.PageHeightMm(),
+                                    0.035 * session.PageHeightMm()});
+    plschr(height, 1.0);
+    plssym(height, 1.0);
+    session.Check();
+}
+
 void SetPanel(const PlotSession& session, const PlotArea& area, double xmin, double xmax,
               double ymin, double ymax) {
     // PLplot only warns about an empty range and widens it by itself; a picture drawn on a
@@ -109,7 +127,7 @@ void DrawAxes(const PlotSession& session, const AxisOptions& options) {
     }
     plcol0(kInkColour);
     plwidth(width);
-    plbox(options.x, 0, 0, options.y, 0, 0);
+    plbox(options.x, 0, 0, options.y, options.yTick, 0);
     session.Check();
 }
 
@@ -157,6 +175,21 @@ void DrawErrorBars(const PlotSession& session, const std::vector<double>& x,
     session.Check();
 }
 
+double TextHeightMm() {
+    PLFLT defaultHeight = 0, height = 0;
+    plgchr(&defaultHeight, &height);
+    return height;
+}
+
+double NiceTickInterval(double span, int maxTicks) {
+    const double raw = span / std::max(1, maxTicks);
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    for (const double m : {1.0, 2.0, 5.0})
+        if (m * magnitude >= raw * (1 - 1e-9))
+            return m * magnitude;
+    return 10.0 * magnitude;
+}
+
 double WorldPerMmX(const PlotSession& session) {
     PLFLT vx0 = 0, vx1 = 0, vy0 = 0, vy1 = 0, wx0 = 0, wx1 = 0, wy0 = 0, wy1 = 0;
     plgvpd(&vx0, &vx1, &vy0, &vy1);
@@ -176,17 +209,35 @@ void DrawMarker(const PlotSession& session, double x, double y, MarkerShape shap
     const double rx = 0.5 * sizeMm * WorldPerMmX(session);
     const double ry = 0.5 * sizeMm * WorldPerMmY(session);
     std::vector<double> px, py;
-    if (shape == MarkerShape::kCircle) {
-        constexpr int kSides = 20;
-        for (int k = 0; k <= kSides; ++k) {
-            const double a = 2 * kPi * k / kSides;
-            px.push_back(x + rx * std::cos(a));
-            py.push_back(y + ry * std::sin(a));
+    const double s = 1.25;  // a diamond or triangle looks smaller than a circle as wide
+    switch (shape) {
+        case MarkerShape::kCircle: {
+            constexpr int kSides = 20;
+            for (int k = 0; k <= kSides; ++k) {
+                const double a = 2 * kPi * k / kSides;
+                px.push_back(x + rx * std::cos(a));
+                py.push_back(y + ry * std::sin(a));
+            }
+            break;
         }
-    } else {
-        const double s = 1.25;  // a diamond looks smaller than a circle of the same width
-        px = {x, x + s * rx, x, x - s * rx, x};
-        py = {y + s * ry, y, y - s * ry, y, y + s * ry};
+        case MarkerShape::kDiamond:
+            px = {x, x + s * rx, x, x - s * rx, x};
+            py = {y + s * ry, y, y - s * ry, y, y + s * ry};
+            break;
+        case MarkerShape::kTriangleUp:
+        case MarkerShape::kTriangleDown: {
+            const double tip = shape == MarkerShape::kTriangleUp ? s * ry : -s * ry;
+            px = {x, x + s * rx, x - s * rx, x};
+            py = {y + tip, y - tip, y - tip, y + tip};
+            break;
+        }
+        case MarkerShape::kTriangleLeft:
+        case MarkerShape::kTriangleRight: {
+            const double tip = shape == MarkerShape::kTriangleRight ? s * rx : -s * rx;
+            px = {x + tip, x - tip, x - tip, x + tip};
+            py = {y, y + s * ry, y - s * ry, y};
+            break;
+        }
     }
     FillPolygon(session, px, py, filled ? colour : kPaperColour, 1.0);
     DrawLine(session, px, py, colour, LineStyle::kSolid, filled ? 0.6 : 1.1);

@@ -29,7 +29,9 @@ enum PlotColour : int {
     kMolybdenumLColour,
     kNickelKColour,
     kMolybdenumKColour,
-    kFillColour,  // scratch entry for translucent fills
+    kTrendColour,  // trend lines and their forecasts
+    kEventColour,  // events of a detector's history
+    kFillColour,   // scratch entry for translucent fills
     kPlotColourCount
 };
 
@@ -41,6 +43,11 @@ void SetPlotColours();
 
 // Sets the text height from the page size, so a picture reads alike at every size.
 void SetTextHeight(const PlotSession& session);
+
+// The same for a picture laid out in fixed shares of its page, designed at `design`: text
+// follows the width as on the design, but takes no more of the height than there, so that a
+// page wider than the design does not crowd its panels.
+void SetTextHeight(const PlotSession& session, PictureSize design);
 
 struct PlotArea {
     double left = 0.0, right = 1.0, bottom = 0.0, top = 1.0;
@@ -57,6 +64,7 @@ struct AxisOptions {
     const char* y = "bcnstv";
     bool gridX = true;  // light lines at the x ticks
     bool gridY = true;
+    double yTick = 0.0;  // the interval of the y axis's labelled ticks; 0: PLplot's choice
 };
 
 // The panel's frame, ticks and numbers in ink, over light grid lines where asked.
@@ -78,10 +86,18 @@ void DrawErrorBars(const PlotSession& session, const std::vector<double>& x,
                    const std::vector<double>& low, const std::vector<double>& high,
                    PlotColour colour);
 
-enum class MarkerShape { kCircle, kDiamond };
+enum class MarkerShape {
+    kCircle,
+    kDiamond,
+    kTriangleUp,
+    kTriangleDown,
+    kTriangleLeft,
+    kTriangleRight
+};
 
 // A marker centred on (x, y) in world coordinates, `sizeMm` across: filled with its colour,
-// or hollow (white inside, outlined in its colour).
+// or hollow (white inside, outlined in its colour). A circle has 21 vertices, a diamond 5
+// and a triangle 4 (the first repeated to close it).
 void DrawMarker(const PlotSession& session, double x, double y, MarkerShape shape, bool filled,
                 PlotColour colour, double sizeMm);
 
@@ -94,6 +110,13 @@ void DrawText(const PlotSession& session, double x, double y, double just, const
 void DrawSideText(const PlotSession& session, const char* side, double displacement,
                   double position, double just, const std::string& text,
                   PlotColour colour = kInkColour, double scale = 1.0);
+
+// The height of text at scale 1, in millimetres.
+double TextHeightMm();
+
+// A tick interval of 1, 2 or 5 times a power of 10 that gives at most `maxTicks` intervals
+// over `span`. REQUIRES: span > 0, maxTicks >= 1.
+double NiceTickInterval(double span, int maxTicks);
 
 // The world size of one millimetre on the page, across and up, in the current panel.
 double WorldPerMmX(const PlotSession& session);

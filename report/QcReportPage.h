@@ -1,8 +1,10 @@
 // QcReportPage: the page `xrayutils qc report` writes about one detector: its entry count and
-// date range, the latest check at the top (within limits, or which quantities lie outside
-// and by how many s from the mean), one control chart per tracked quantity (ControlChart)
-// and the entries as a table. Self-contained HTML (HtmlPage); every text from the history
-// (detector, file names, notes) is escaped.
+// date range, the verdict for the latest entry at the top (within limits, or which quantities
+// lie outside, since when and by how many σ from the mean, and which are heading for a limit),
+// a table of where every tracked quantity stands (limits and how they were set, trend and
+// forecast), the contamination reference, the service events, one control chart per tracked
+// quantity (ControlChart) and the entries as tables (QcReportSections). Self-contained HTML
+// (HtmlPage); every text from the history (detector, file names, notes) is escaped.
 #ifndef XRAY_REPORT_QCREPORTPAGE_H
 #define XRAY_REPORT_QCREPORTPAGE_H
 

@@ -245,6 +245,10 @@ void DrawSpectrumPanel(const PlotSession& session, const SpectrumPicture& p) {
     const double ylow = smallest >= 10 ? std::floor(std::log10(smallest)) : 0.0;
     const double ytop = std::log10(largest) + 0.25;
     SetPanel(session, kSpectrumArea, xmin, xmax, ylow, ytop);
+    // A decade's label, 10 with its raised power, needs about two text heights.
+    const double decadeMm =
+        (kSpectrumArea.top - kSpectrumArea.bottom) * session.PageHeightMm() / (ytop - ylow);
+    const double decades = std::ceil(2.0 * TextHeightMm() / decadeMm);
     const EnergyWindow* windows = EnergyWindows();
     for (int32_t w = 0; w < kEnergyWindowCount; ++w) {
         const EnergyWindow& window = windows[w];
@@ -252,7 +256,7 @@ void DrawSpectrumPanel(const PlotSession& session, const SpectrumPicture& p) {
         const std::vector<double> y = {ylow, ylow, ytop, ytop};
         FillPolygon(session, x, y, ColourOf(window.line), window.peak ? 0.22 : 0.09);
     }
-    DrawAxes(session, AxisOptions{"bcnst", "bcnstlv", true, true});
+    DrawAxes(session, AxisOptions{"bcnst", "bcnstlv", true, true, decades > 1 ? decades : 0.0});
     std::vector<double> logCounts;
     for (const double n : p.counts)
         logCounts.push_back(std::max(ylow, std::log10(std::max(n, 1.0))));
@@ -397,6 +401,7 @@ void DrawSpectrumPicture(const SpectrumPicture& picture, const std::string& path
     if (picture.energy.size() < 2)
         throw PlotError("the spectrum of " + picture.name + " has fewer than two channels");
     PlotSession session(path, format, size);
+    SetTextHeight(session, kSpectrumPictureSize);
     DrawTitle(session, picture);
     DrawSpectrumPanel(session, picture);
     if (picture.fit) {

@@ -93,6 +93,34 @@ TEST_F(XrayUtilsQcPictureTest, ReportPageIsSelfContainedAndEscaped) {
     for (size_t at = page.find("<svg "); at != std::string::npos; at = page.find("<svg ", at + 1))
         ++charts;
     EXPECT_EQ(charts, 9u) << "ten tracked quantities less the solid angle, which needs --thickness";
+    EXPECT_THAT(page, HasSubstr("<h2>Quantities</h2>"));
+    EXPECT_THAT(page, HasSubstr("Limits: baseline of 6 entries, 2026-01-05 to 2026-02-16; set "));
+}
+
+// Every detector of the history on one page, each row linked to its section.
+TEST_F(XrayUtilsQcPictureTest, ReportAllShowsEveryDetectorOnOnePage) {
+    const std::string spectrum =
+        qctest::WriteSpectrum(fFolder + "/other.msa", qctest::Week(1), qctest::WeekTime(1));
+    ASSERT_EQ(Qc("add --detector EDS-2 '" + spectrum + "'").status, 0);
+    const std::string path = fFolder + "/all.html";
+    const ProgramRun run = Qc("report --all -o '" + path + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Wrote " + path + "\n");
+    const std::string page = ReadBinaryFile(path);
+    EXPECT_THAT(testsupport::ExternalReferences(page), IsEmpty());
+    EXPECT_THAT(page, Not(HasSubstr("<script")));
+    EXPECT_THAT(page, HasSubstr("2 detectors, as of "));
+    // Detectors by name: the hostile one sorts first ('<' before 'E').
+    EXPECT_THAT(page, HasSubstr("<a href=\"#detector-1\">&lt;script&gt;alert(&quot;EDS&quot;)"));
+    EXPECT_THAT(page, HasSubstr("<a href=\"#detector-2\">EDS-2</a>"));
+    EXPECT_THAT(page, HasSubstr("<section class=\"detector\" id=\"detector-2\">\n<h2>EDS-2</h2>"));
+    EXPECT_THAT(page, HasSubstr("<td>no limits set</td>"));
+    EXPECT_THAT(page, HasSubstr("<th class=\"number\">Since the latest entry</th>"));
+
+    EXPECT_EQ(Qc("report --all --detector EDS-2 -o '" + path + "'").status, 2);
+    const ProgramRun neither = Qc("report -o '" + path + "'");
+    EXPECT_EQ(neither.status, 2);
+    EXPECT_THAT(neither.err, HasSubstr("--detector NAME or --all"));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <functional>
 #include <set>
 
+#include "qc/QcTrend.h"
 #include "tests/qc/QcTestFiles.h"
 
 namespace {
@@ -183,6 +184,44 @@ TEST_F(XrayUtilsQcVerdictTest, LimitsPerQuantityOneSidedAndSinceAnEvent) {
     limits = json::parse(Qc("limits --detector EDS-1 --json").out);
     EXPECT_EQ(limits[0]["source"]["baseline"]["entries"], (json{2, 3, 4, 5, 6}));
     EXPECT_EQ(Qc("check --detector EDS-1").status, 0);
+}
+
+// Ice growing by 3 nm a week (12.9 nm per 30 days) after a baseline of six weeks: check tells
+// the trend since the baseline and when at that rate the ice reaches its upper limit.
+TEST_F(XrayUtilsQcVerdictTest, CheckTellsTheTrendAndWhenItReachesTheLimit) {
+    std::string files;
+    for (int week = 1; week <= 14; ++week) {
+        xray::NiOxSimulationParameters p = Week(week, 130.0, week <= 6 ? 0.0 : 3.0 * (week - 6));
+        p.liveTime = 1000.0;
+        files += " " + Quoted(Spectrum(week, p));
+    }
+    ASSERT_EQ(Qc("add --detector EDS-1" + files).status, 0);
+    ASSERT_EQ(Qc("limits --detector EDS-1 --baseline 6").status, 0);
+    const ProgramRun check = Qc("check --detector EDS-1 --json");
+    const json checked = json::parse(check.out);
+    json ice, pb;
+    for (const json& q : checked["quantities"]) {
+        if (q["quantity"] == "contamination.ice_nm")
+            ice = q;
+        if (q["quantity"] == "total_pb.value")
+            pb = q;
+    }
+    ASSERT_TRUE(ice["trend_per_30_days"].is_number()) << check.out;
+    const double trend = ice["trend_per_30_days"], error = ice["trend_error_per_30_days"];
+    EXPECT_NEAR(trend, 3.0 * 30 / 7, 3 * error);
+    EXPECT_LT(error, 0.3 * trend);
+    ASSERT_TRUE(ice["limit_reached_around"].is_string()) << ice.dump();
+    const std::string reached = ice["limit_reached_around"];
+    EXPECT_GT(reached, WeekTime(7)) << "after the baseline";
+    EXPECT_LT(reached, WeekTime(26)) << "within the half year the growth needs";
+    EXPECT_TRUE(pb["limit_reached_around"].is_null()) << "a steady detector's peak-to-background";
+
+    const ProgramRun text = Qc("check --detector EDS-1");
+    EXPECT_THAT(text.out, HasSubstr("Trends:\n  detector_resolution.fwhm_mn_ka_ev: "));
+    EXPECT_THAT(text.out,
+                HasSubstr("  contamination.ice_nm: " + xrayutils::ValueWithError(trend, error) +
+                          " nm per 30 days; upper limit reached around " + reached +
+                          " (8 entries since the end of the baseline)\n"));
 }
 
 #ifndef _WIN32

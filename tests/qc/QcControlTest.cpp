@@ -248,14 +248,20 @@ TEST(QcControlTest, CheckAndLimitsJsonHaveTheirKeys) {
                                                              {"low", 120.0},
                                                              {"high", 136.0},
                                                              {"within", false},
-                                                             {"sigmas_from_mean", nullptr}}))
-        << "limits set by hand have no mean to measure a distance from";
+                                                             {"sigmas_from_mean", nullptr},
+                                                             {"trend_per_30_days", nullptr},
+                                                             {"trend_error_per_30_days", nullptr},
+                                                             {"limit_reached_around", nullptr}}))
+        << "limits set by hand have no mean to measure a distance from; no trends given";
     EXPECT_EQ(check["quantities"][Index(kHoles)], (Json{{"quantity", kHoles},
                                                         {"value", 50.0},
                                                         {"low", nullptr},
                                                         {"high", nullptr},
                                                         {"within", nullptr},
-                                                        {"sigmas_from_mean", nullptr}}));
+                                                        {"sigmas_from_mean", nullptr},
+                                                        {"trend_per_30_days", nullptr},
+                                                        {"trend_error_per_30_days", nullptr},
+                                                        {"limit_reached_around", nullptr}}));
     EXPECT_EQ(check["quantities"][Index("fiori_pb.value")]["error"], "The background is empty.");
     EXPECT_TRUE(check["quantities"][Index("fiori_pb.value")]["value"].is_null());
 

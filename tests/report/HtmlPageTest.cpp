@@ -1,5 +1,5 @@
 // The HTML pages: escaping of every text from files, no reference to anything outside the
-// page, pictures inline, and what each page says.
+// page, pictures inline, and what the spectrum report says (the QC pages: QcPagesTest).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,11 +7,9 @@
 
 #include "niox/ReportFormat.h"
 #include "report/HtmlPage.h"
-#include "report/QcReportPage.h"
 #include "report/SpectrumReport.h"
 #include "sim/NiOxSimulation.h"
 #include "tests/report/PictureFiles.h"
-#include "tests/report/SimulatedQcHistory.h"
 
 namespace xrayutils {
 namespace {
@@ -119,65 +117,6 @@ TEST(SpectrumReportPageTest, HostileTextsAreEscapedAndThePageIsSelfContained) {
                         "</td><td class=\"number\">" +
                         xray::Fixed(r.inverseHoleCount.result->errors[0], 2) + "</td>"));
     EXPECT_THAT(page, HasSubstr(xray::Fixed(r.energyResolution.result->fwhmMnKa, 1)));
-}
-
-TEST(QcReportPageTest, ShowsTheCheckChartsAndEntries) {
-    const QcReport report = testsupport::SimulatedQcReport(kHostile);
-    ASSERT_TRUE(report.check.has_value());
-    ASSERT_FALSE(report.check->withinLimits) << "the simulated resolution drifts out";
-    const std::string page = WriteQcReportPage(report);
-    EXPECT_THAT(page, Not(HasSubstr("<script")));
-    EXPECT_THAT(page, HasSubstr("<h1>Detector QC report: &lt;script&gt;"));
-    EXPECT_THAT(testsupport::ExternalReferences(page), IsEmpty());
-    EXPECT_EQ(Count(page, "<svg "), report.charts.size());
-    EXPECT_THAT(page, HasSubstr("16 entries (1 culled), acquired 2026-01-05 09:05:00 to "));
-    EXPECT_THAT(page, HasSubstr("Outside control limits"));
-    // The resolution's line names its value, limits and distance from the mean.
-    const QcQuantityCheck* fwhm = nullptr;
-    for (const QcQuantityCheck& q : report.check->quantities)
-        if (q.quantity == "detector_resolution.fwhm_mn_ka_ev")
-            fwhm = &q;
-    ASSERT_NE(fwhm, nullptr);
-    ASSERT_EQ(fwhm->status, QcStatus::kOutside);
-    EXPECT_THAT(page, HasSubstr("<li>" + DescribeQuantity(fwhm->quantity).label + ": " +
-                                xray::Fixed(*fwhm->value, 1) + " eV, outside the limits (" +
-                                xray::Fixed(*fwhm->limit->low, 1) + " to " +
-                                xray::Fixed(*fwhm->limit->high, 1) + " eV), " +
-                                xray::Fixed(*fwhm->sigmasFromMean, 1) + " s above the mean</li>"));
-    EXPECT_EQ(Count(page, "<tr class=\"culled\">"), 2u)
-        << "the one culled entry, in the table of entries and in that of their values";
-    EXPECT_THAT(page, HasSubstr("probe current 0.6 nA, not 1 nA"));
-}
-
-// No limits, no check; the check is of the latest entry not culled; an evaluation that
-// failed there is an alarm that names its reason.
-TEST(QcReportPageTest, ChecksTheLatestKeptEntry) {
-    const size_t pb = QcQuantityIndex("total_pb.value");
-    std::vector<QcEntry> entries(2);
-    for (size_t k = 0; k < entries.size(); ++k) {
-        entries[k].id = static_cast<int64_t>(k + 1);
-        entries[k].acquired = k == 0 ? "2026-02-02T10:00:00" : "2026-02-09T10:00:00";
-        entries[k].values.resize(QcTrackedQuantities().size());
-        entries[k].values[pb].value = 100.0;
-    }
-    entries[1].culled = true;
-    entries[1].values[pb].value = 150.0;
-    EXPECT_THAT(WriteQcReportPage(MakeQcReport("EDS-2", entries, {})), HasSubstr("No check yet."));
-
-    const std::vector<QcLimit> limits = {SetLimit("total_pb.value", 90, 110)};
-    const QcReport report = MakeQcReport("EDS-2", entries, limits);
-    ASSERT_TRUE(report.check.has_value());
-    EXPECT_EQ(report.check->entry, 1);
-    ASSERT_EQ(report.charts.size(), 1u) << "only the total P/B has values";
-    std::string page = WriteQcReportPage(report);
-    EXPECT_THAT(page, HasSubstr("Within control limits: all 1 checked quantities."));
-    EXPECT_THAT(page, HasSubstr(">unchecked: no limits</td>"));
-    EXPECT_THAT(page, Not(HasSubstr("Outside control limits")));
-
-    entries[0].values[pb].value.reset();
-    entries[0].values[pb].failure = "the spectrum has no counts";
-    page = WriteQcReportPage(MakeQcReport("EDS-2", entries, limits));
-    EXPECT_THAT(page, HasSubstr("<li>Total P/B: the spectrum has no counts</li>"));
 }
 
 }  // namespace

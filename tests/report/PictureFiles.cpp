@@ -65,7 +65,30 @@ SvgText TextOf(xmlNode* node, const char* characters) {
     const double x = NumberAttribute(node, "x"), y = NumberAttribute(node, "y");
     text.x = m[0] * x + m[2] * y + m[4];
     text.baseline = m[1] * x + m[3] * y + m[5];
+    if (!Attribute(node, "text-anchor").empty())
+        text.anchor = Attribute(node, "text-anchor");
+    text.fill = Attribute(node, "fill");
+    for (char& c : text.fill)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
+}
+
+size_t Letters(const std::string& text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+struct Box {
+    double left, right, bottom, top;
+};
+
+Box BoxOf(const SvgText& t) {
+    const double width = 0.5 * t.fontSize * static_cast<double>(Letters(t.characters));
+    const double left = t.anchor == "end"      ? t.x - width
+                        : t.anchor == "middle" ? t.x - width / 2
+                                               : t.x;
+    return Box{left, left + width, t.baseline - 0.2 * t.fontSize, t.baseline + 0.7 * t.fontSize};
 }
 
 std::string Upper(std::string text) {
@@ -169,6 +192,17 @@ SvgContent ReadSvg(const std::string& svgText) {
         Collect(root->children, content);
     xmlFreeDoc(document);
     return content;
+}
+
+std::vector<std::string> OverlappingTexts(const SvgContent& svg) {
+    std::vector<std::string> pairs;
+    for (size_t a = 0; a < svg.texts.size(); ++a)
+        for (size_t b = a + 1; b < svg.texts.size(); ++b) {
+            const Box p = BoxOf(svg.texts[a]), q = BoxOf(svg.texts[b]);
+            if (p.left < q.right && q.left < p.right && p.bottom < q.top && q.bottom < p.top)
+                pairs.push_back(svg.texts[a].characters + " | " + svg.texts[b].characters);
+        }
+    return pairs;
 }
 
 std::vector<std::string> ExternalReferences(const std::string& html) {

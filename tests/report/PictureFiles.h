@@ -39,12 +39,14 @@ struct SvgPolyline {
     std::vector<double> x, y;
 };
 
-// A text element: its characters, and where its baseline starts in SVG user units (y upward,
-// like the polygons) and its font size.
+// A text element: its characters, where its baseline is anchored in SVG user units (y upward,
+// like the polygons), its anchor ("start", "middle", "end"), font size and colour.
 struct SvgText {
     std::string characters;
     double x = 0.0, baseline = 0.0;
     double fontSize = 0.0;
+    std::string anchor = "start";
+    std::string fill;  // "#1A1A1A", upper case
 };
 
 struct SvgContent {
@@ -56,6 +58,11 @@ struct SvgContent {
     std::string text;  // every text element's characters, in order, joined by spaces
 };
 SvgContent ReadSvg(const std::string& svgText);
+
+// The pairs of texts whose boxes overlap, each as "A | B". A box spans the text's estimated
+// width (0.5 of its font size a letter, less than any sans-serif face takes) and from 0.2 of
+// the font size below its baseline to 0.7 above (descenders to capitals).
+std::vector<std::string> OverlappingTexts(const SvgContent& svg);
 
 // Every reference of an HTML page to something outside it: http: and https: and other
 // URLs, src and href attributes that are not fragments, @import, url(...) other than url(#id) and

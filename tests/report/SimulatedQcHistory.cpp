@@ -16,6 +16,7 @@ namespace {
 constexpr int kWeeks = 16;
 constexpr int kBaseline = 6;
 constexpr int kCulledWeek = 3;
+constexpr int kEventWeek = 9;
 
 std::string AcquiredOnWeek(int week) {
     // Mondays from 2026-01-05, at 09:00 plus a few minutes.
@@ -74,8 +75,15 @@ QcReport SimulatedQcReport(const std::string& detector) {
         entries.push_back(SimulatedEntry(detector, week));
     ComputeTrackedValues(entries);
     const std::vector<QcEntry> baseline(entries.begin(), entries.begin() + kBaseline + 1);
-    return MakeQcReport(detector, entries,
-                        BaselineLimits(BaselineCandidates(baseline), "entries 1 to 7"));
+    std::vector<QcLimit> limits = BaselineLimits(BaselineCandidates(baseline), "entries 1 to 7");
+    for (QcLimit& limit : limits)
+        limit.setAt = "2026-02-20T10:00:00Z";
+    QcEvent warmUp;
+    warmUp.id = 1;
+    warmUp.detector = detector;
+    warmUp.at = AcquiredOnWeek(kEventWeek).substr(0, 11) + "07:30:00";
+    warmUp.note = "detector warmed up and cooled again";
+    return MakeQcReport(detector, entries, limits, {warmUp});
 }
 
 }  // namespace testsupport

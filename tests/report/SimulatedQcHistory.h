@@ -1,8 +1,9 @@
 // SimulatedQcHistory: a detector's QC history made from simulated NiOx spectra, as the QC
 // commands would hand it to the pictures: sixteen weekly entries evaluated through the
 // core, limits from a baseline of the first six kept entries (mean plus and minus 3 s, s
-// the larger of the spread and the mean counting error), one culled entry, and a
-// resolution that drifts upward in the last weeks so that the latest check fails.
+// the larger of the spread and the mean counting error), one culled entry, a warm-up event
+// in week 10, ice and carbon that grow every week, and a resolution that drifts upward in
+// the last weeks so that the latest check fails.
 // Deterministic: the same history every time.
 #ifndef XRAY_TESTS_REPORT_SIMULATEDQCHISTORY_H
 #define XRAY_TESTS_REPORT_SIMULATEDQCHISTORY_H
