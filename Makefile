@@ -4,6 +4,9 @@
 
 DEB_PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev clang-format \
 	libcli11-dev nlohmann-json3-dev libsqlite3-dev libplplot-dev plplot-driver-cairo libxml2-dev
+# The Python package (python/) is built for Debian's python3 and tested with pytest and HyperSpy.
+PYTHON_PACKAGES := python3-dev pybind11-dev python3-numpy python3-pytest python3-hyperspy \
+	python3-pandas
 
 all: build
 
@@ -18,7 +21,7 @@ define install-missing
 endef
 
 deps:
-	$(call install-missing,$(DEB_PACKAGES))
+	$(call install-missing,$(DEB_PACKAGES) $(PYTHON_PACKAGES))
 
 build: deps
 	cmake --preset default

@@ -5,11 +5,17 @@
 // the detector resolution, the energy scale and the count rate, alone and together, and the
 // seven evaluations of EvaluateNiOxSpectrum beside them. Target: all of them together under
 // 100 microseconds, the new ones together well under 50.
+//
+// 1000 simulated 4096-channel spectra read and evaluated as `niox --json` evaluates files (the
+// record library: channels narrowed to 4-byte reals, every evaluation): the C++ side of
+// bench/compare_niox_python.py, which times the Python package on the same spectra.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "emsa/EMSAReader.h"
 #include "fit/GaussianFit.h"
 #include "niox/CountRate.h"
 #include "niox/DetectorResolution.h"
@@ -17,7 +23,9 @@
 #include "niox/EnergyScale.h"
 #include "niox/NiOxEvaluation.h"
 #include "niox/NiOxWindows.h"
+#include "record/SpectrumEvaluation.h"
 #include "sim/NiOxSimulation.h"
+#include "sim/SimulatedEMSAFile.h"
 
 namespace xray {
 
@@ -150,6 +158,33 @@ void BM_AllEvaluations4096(benchmark::State& state) {
             EvaluateNiOxSpectrum(SpectrumOf(counts), NiOxSelection::All(), kAcquisition, times));
 }
 BENCHMARK(BM_AllEvaluations4096)->Unit(benchmark::kMicrosecond);
+
+// The files `xrayutils simulate-niox --channels 4096 --doublets --state K` writes for K = 1 to
+// `count`, read as the program reads them.
+std::vector<xrayutils::ReadSpectrum> SimulatedFiles(int count) {
+    std::vector<xrayutils::ReadSpectrum> spectra;
+    for (int k = 1; k <= count; ++k) {
+        NiOxSimulationParameters p;
+        p.channels = 4096;
+        p.kaDoublets = true;
+        p.generatorState = static_cast<uint64_t>(k);
+        const std::string name = "sim" + std::to_string(k) + ".msa";
+        const SpectrumText file{
+            name, WriteSimulatedEMSAText(SimulateNiOxSpectrum(p), "Simulated NiOx test spectrum")};
+        spectra.push_back(xrayutils::AsImported(name, ReadSpectrum(file)));
+    }
+    return spectra;
+}
+
+void BM_RecordEvaluations1000(benchmark::State& state) {
+    const std::vector<xrayutils::ReadSpectrum> spectra = SimulatedFiles(1000);
+    for (auto _ : state) {
+        for (const xrayutils::ReadSpectrum& spectrum : spectra)
+            benchmark::DoNotOptimize(
+                xrayutils::EvaluateSpectrum(spectrum, NiOxSelection::All(), 50.0));
+    }
+}
+BENCHMARK(BM_RecordEvaluations1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
