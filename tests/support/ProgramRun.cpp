@@ -25,8 +25,11 @@ std::string ReadText(const std::string& path) {
 int RunCommandLine(const std::string& line) {
 #ifdef _WIN32
     // cmd.exe drops the first and the last quote of a line that starts with one, so the
-    // whole line is quoted once more; std::system returns the exit status itself.
-    return std::system(("\"" + line + "\"").c_str());
+    // whole line is quoted once more; std::system returns the exit status itself, or -1 when
+    // cmd.exe could not be started at all, which wine under load now and then does once.
+    const std::string quoted = "\"" + line + "\"";
+    const int status = std::system(quoted.c_str());
+    return status == -1 ? std::system(quoted.c_str()) : status;
 #else
     const int raw = std::system(line.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
