@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/cli/QcProgramTest.h"
 #include "tests/qc/QcTestFiles.h"
 #include "tests/report/PictureFiles.h"
 
@@ -19,10 +20,10 @@ using testsupport::ReadBinaryFile;
 
 const std::string kDetector = "<script>alert(\"EDS\")</script>";
 
-class XrayUtilsQcPictureTest : public ::testing::Test {
+class XrayUtilsQcPictureTest : public qctest::QcProgramTest {
   protected:
     void SetUp() override {
-        fFolder = qctest::FreshFolder();
+        QcProgramTest::SetUp();
         std::string files;
         // Seven weeks at 130 eV, then three at 136 eV; week 2 is culled.
         for (int week = 1; week <= 10; ++week)
@@ -33,13 +34,6 @@ class XrayUtilsQcPictureTest : public ::testing::Test {
         ASSERT_EQ(Qc("cull 2").status, 0);
         ASSERT_EQ(Qc("limits --detector '" + kDetector + "' --baseline 6").status, 0);
     }
-
-    ProgramRun Qc(const std::string& arguments) const {
-        return testsupport::RunProgramInTest(XRAYUTILS_PATH,
-                                             "qc --db '" + fFolder + "/qc.sqlite' " + arguments);
-    }
-
-    std::string fFolder;
 };
 
 TEST_F(XrayUtilsQcPictureTest, ChartsShowTheEntriesOutsideTheLimits) {
@@ -89,10 +83,8 @@ TEST_F(XrayUtilsQcPictureTest, ReportPageIsSelfContainedAndEscaped) {
                                 "2026-03-09 09:00:00"));
     EXPECT_THAT(page, HasSubstr("Latest check: entry 10"));
     EXPECT_THAT(page, HasSubstr("<li>Mn K\xCE\xB1 FWHM (doublet fit, ISO 15632 style): "));
-    size_t charts = 0;
-    for (size_t at = page.find("<svg "); at != std::string::npos; at = page.find("<svg ", at + 1))
-        ++charts;
-    EXPECT_EQ(charts, 9u) << "ten tracked quantities less the solid angle, which needs --thickness";
+    EXPECT_EQ(testsupport::Occurrences(page, "<svg "), 9u)
+        << "ten tracked quantities less the solid angle, which needs --thickness";
     EXPECT_THAT(page, HasSubstr("<h2>Quantities</h2>"));
     EXPECT_THAT(page, HasSubstr("Limits: baseline of 6 entries, 2026-01-05 to 2026-02-16; set "));
 }

@@ -12,6 +12,7 @@
 
 #include "qc/QcHistory.h"
 #include "qc/Sqlite.h"
+#include "tests/cli/QcProgramTest.h"
 #include "tests/qc/QcTestFiles.h"
 
 namespace {
@@ -24,17 +25,8 @@ using testsupport::ProgramRun;
 using testsupport::Quoted;
 using testsupport::RunXrayUtils;
 
-class XrayUtilsQcTest : public ::testing::Test {
+class XrayUtilsQcTest : public qctest::QcProgramTest {
   protected:
-    void SetUp() override {
-        fFolder = qctest::FreshFolder();
-        fDatabase = fFolder + "/qc.sqlite";
-    }
-
-    ProgramRun Qc(const std::string& arguments) {
-        return RunXrayUtils("qc --db " + Quoted(fDatabase) + " " + arguments);
-    }
-
     // Weekly spectra of weeks `first` to `last` at the resolution given, as one argument text.
     std::string Weeks(int first, int last, double resolution = 130.0) {
         std::string files;
@@ -47,16 +39,7 @@ class XrayUtilsQcTest : public ::testing::Test {
         const std::string path = fFolder + "/week" + std::to_string(week) + ".msa";
         return qctest::WriteSpectrum(path, Week(week, resolution), WeekTime(week));
     }
-
-    std::string fFolder;
-    std::string fDatabase;
 };
-
-// The Mn Ka width the doublet fit reports for a simulated detector: the simulator's own, up to
-// the difference of its width law from the conventional one (0.06 eV at 130 eV).
-double MeasuredMnKaWidth(double resolutionMnKa) {
-    return resolutionMnKa;
-}
 
 const json& LimitOf(const json& limits, const std::string& quantity) {
     for (const json& limit : limits)
@@ -89,7 +72,8 @@ TEST_F(XrayUtilsQcTest, AHistoryRaisesTheAlarmWhenTheResolutionDrifts) {
         << "every quantity but the solid angle";
     EXPECT_EQ(set[0]["quantity"], "detector_resolution.fwhm_mn_ka_ev");
     EXPECT_EQ(set[0]["source"]["baseline"]["entries"], (json{1, 2, 3, 4, 5}));
-    EXPECT_NEAR(set[0]["mean"].get<double>(), MeasuredMnKaWidth(130.0), 1.0);
+    EXPECT_NEAR(set[0]["mean"].get<double>(), 130.0, 1.0)
+        << "the doublet fit reads the simulated detector's own width";
     EXPECT_DOUBLE_EQ(set[0]["low"].get<double>(),
                      set[0]["mean"].get<double>() - 3 * set[0]["s"].get<double>());
 
@@ -108,7 +92,7 @@ TEST_F(XrayUtilsQcTest, AHistoryRaisesTheAlarmWhenTheResolutionDrifts) {
     const json& resolution = QuantityOf(check, "detector_resolution.fwhm_mn_ka_ev");
     EXPECT_EQ(resolution["within"], false);
     EXPECT_GT(resolution["sigmas_from_mean"].get<double>(), 3.0);
-    EXPECT_NEAR(resolution["value"].get<double>(), MeasuredMnKaWidth(138.0), 2.0);
+    EXPECT_NEAR(resolution["value"].get<double>(), 138.0, 2.0);
     EXPECT_TRUE(QuantityOf(check, "solid_angle_sr.value")["within"].is_null()) << "unchecked";
 
     const ProgramRun text = Qc("check --detector EDS-1");

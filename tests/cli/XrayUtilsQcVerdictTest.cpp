@@ -19,6 +19,7 @@
 #include <set>
 
 #include "qc/QcTrend.h"
+#include "tests/cli/QcProgramTest.h"
 #include "tests/qc/QcTestFiles.h"
 
 namespace {
@@ -31,17 +32,8 @@ using testsupport::ProgramRun;
 using testsupport::Quoted;
 using testsupport::RunXrayUtils;
 
-class XrayUtilsQcVerdictTest : public ::testing::Test {
+class XrayUtilsQcVerdictTest : public qctest::QcProgramTest {
   protected:
-    void SetUp() override {
-        fFolder = qctest::FreshFolder();
-        fDatabase = fFolder + "/qc.sqlite";
-    }
-
-    ProgramRun Qc(const std::string& arguments) {
-        return RunXrayUtils("qc --db " + Quoted(fDatabase) + " " + arguments);
-    }
-
     std::string Spectrum(int week, xray::NiOxSimulationParameters p) {
         return qctest::WriteSpectrum(fFolder + "/week" + std::to_string(week) + ".msa", p,
                                      WeekTime(week));
@@ -67,9 +59,6 @@ class XrayUtilsQcVerdictTest : public ::testing::Test {
         qctest::WriteBytes(path, change(qctest::ReadBytes(from)));
         return path;
     }
-
-    std::string fFolder;
-    std::string fDatabase;
 };
 
 TEST_F(XrayUtilsQcVerdictTest, OnlyTheDetectorsOwnNiOxSpectraEnterAndEachRefusalSaysWhy) {

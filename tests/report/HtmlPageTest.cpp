@@ -20,13 +20,6 @@ using ::testing::Not;
 
 const std::string kHostile = "<script>alert(\"x\")</script> O'Brien & Co";
 
-size_t Count(const std::string& text, const std::string& what) {
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++count;
-    return count;
-}
-
 TEST(HtmlPageTest, EscapeHtmlLeavesNoMarkupAndNoQuotes) {
     const std::string escaped = EscapeHtml(kHostile);
     EXPECT_EQ(escaped, "&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; O&#39;Brien &amp; Co");
@@ -102,8 +95,9 @@ TEST(SpectrumReportPageTest, HostileTextsAreEscapedAndThePageIsSelfContained) {
     EXPECT_THAT(page, Not(HasSubstr("O'Brien")));
     EXPECT_THAT(page, HasSubstr("&lt;script&gt;alert(&quot;x&quot;)"));
     EXPECT_THAT(testsupport::ExternalReferences(page), IsEmpty());
-    EXPECT_EQ(Count(page, "<svg "), 1u) << "one picture: the unread spectrum has none";
-    EXPECT_EQ(Count(page, "<section class=\"spectrum\">"), 2u);
+    EXPECT_EQ(testsupport::Occurrences(page, "<svg "), 1u)
+        << "one picture: the unread spectrum has none";
+    EXPECT_EQ(testsupport::Occurrences(page, "<section class=\"spectrum\">"), 2u);
     EXPECT_THAT(page, HasSubstr("<h1>NiOx detector test report</h1>"));
     EXPECT_THAT(page, HasSubstr("@page { size: A4;"));
     EXPECT_THAT(page, HasSubstr("Cannot open &lt;script&gt;"));

@@ -205,6 +205,13 @@ std::vector<std::string> OverlappingTexts(const SvgContent& svg) {
     return pairs;
 }
 
+size_t Occurrences(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
 std::vector<std::string> ExternalReferences(const std::string& html) {
     static const std::regex kPatterns[] = {
         std::regex(R"([a-zA-Z][a-zA-Z0-9+.-]*://[^\s"'<>)]*)"),

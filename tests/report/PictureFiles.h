@@ -69,6 +69,9 @@ std::vector<std::string> OverlappingTexts(const SvgContent& svg);
 // <script>, <link>, <iframe>, <object> and <embed> elements. Empty for a self-contained page.
 std::vector<std::string> ExternalReferences(const std::string& html);
 
+// How often `what` stands in `text` (overlapping places counted).
+size_t Occurrences(const std::string& text, const std::string& what);
+
 }  // namespace testsupport
 
 #endif  // XRAY_TESTS_REPORT_PICTUREFILES_H

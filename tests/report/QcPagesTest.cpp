@@ -23,13 +23,6 @@ using ::testing::Not;
 const std::string kHostile = "<script>alert(\"x\")</script> O'Brien & Co";
 const std::string kIce = "contamination.ice_nm";
 
-size_t Count(const std::string& text, const std::string& what) {
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++count;
-    return count;
-}
-
 // Where `what` starts in `page`; fails the test when it is not there.
 size_t At(const std::string& page, const std::string& what) {
     const size_t at = page.find(what);
@@ -52,7 +45,7 @@ TEST(QcReportPageTest, TheVerdictComesFirstThenWhereEveryQuantityStands) {
     EXPECT_THAT(page, Not(HasSubstr("<script")));
     EXPECT_THAT(page, HasSubstr("<h1>Detector QC report: &lt;script&gt;"));
     EXPECT_THAT(testsupport::ExternalReferences(page), IsEmpty());
-    EXPECT_EQ(Count(page, "<svg "), report.charts.size());
+    EXPECT_EQ(testsupport::Occurrences(page, "<svg "), report.charts.size());
     EXPECT_THAT(page, HasSubstr("16 entries (1 culled), acquired 2026-01-05 09:05:00 to "));
     const size_t verdict = At(page, "Outside control limits"),
                  table = At(page, "<h2>Quantities</h2>"),
@@ -82,7 +75,7 @@ TEST(QcReportPageTest, TheVerdictComesFirstThenWhereEveryQuantityStands) {
     EXPECT_THAT(page, HasSubstr(">outside since " + TimeText(fwhm.outsideSince) + "</td>"));
     EXPECT_THAT(page, HasSubstr("<td class=\"number\">" + sigmas + " \xCF\x83</td>"));
     EXPECT_THAT(page, Not(HasSubstr(" s above"))) << "sigma, not s";
-    EXPECT_EQ(Count(page.substr(table, reference - table), "<tr>"),
+    EXPECT_EQ(testsupport::Occurrences(page.substr(table, reference - table), "<tr>"),
               1 + QcTrackedQuantities().size())
         << "the header and a row per tracked quantity";
     EXPECT_THAT(page, HasSubstr("Limits: baseline of 6 entries, 2026-01-05 to 2026-02-16; set "
@@ -92,7 +85,7 @@ TEST(QcReportPageTest, TheVerdictComesFirstThenWhereEveryQuantityStands) {
     EXPECT_THAT(page, HasSubstr("week01.msa"));
     EXPECT_THAT(page, HasSubstr("<td>1</td><td>2026-03-09 07:30:00</td><td>detector warmed up "
                                 "and cooled again</td>"));
-    EXPECT_EQ(Count(page, "<tr class=\"culled\">"), 2u)
+    EXPECT_EQ(testsupport::Occurrences(page, "<tr class=\"culled\">"), 2u)
         << "the one culled entry, in the table of entries and in that of their values";
     EXPECT_THAT(page, HasSubstr("probe current 0.6 nA, not 1 nA"));
 }
@@ -228,9 +221,9 @@ TEST(QcFacilityPageTest, ARowPerDetectorLinksToItsSection) {
     size_t notable = 0;
     for (const QcStanding& s : reports[0].standings)
         notable += (s.check && s.check->status == QcStatus::kOutside) || s.trend.limitDay ? 1 : 0;
-    EXPECT_EQ(Count(page, "<svg "), notable + 1);
+    EXPECT_EQ(testsupport::Occurrences(page, "<svg "), notable + 1);
     EXPECT_THAT(page, HasSubstr("No quantity lies outside its limits or is heading for one."));
-    EXPECT_EQ(Count(page, "<section class=\"detector\""), 3u);
+    EXPECT_EQ(testsupport::Occurrences(page, "<section class=\"detector\""), 3u);
 
     EXPECT_THAT(WriteQcFacilityPage({}, "2026-04-20T08:00:00"),
                 HasSubstr("<p>No detector has entries yet.</p>"));
